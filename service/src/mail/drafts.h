@@ -1,0 +1,53 @@
+#pragma once
+
+#include "db/database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarnwick::service {
+
+// A draft's id is either a number the service gave it or a text (a UUID) the client made;
+// both are kept as text and sent back in their own JSON type.
+struct DraftKey {
+    std::string text;
+    bool numeric = false;
+};
+
+// Reads the "id" of a draft body; throws ApiError when there is none usable.
+DraftKey draftKeyFromJson(const nlohmann::json& id);
+
+struct DraftRow {
+    std::int64_t row;
+    std::int64_t version;
+    std::optional<std::int64_t> mailboxId;
+    std::string recipient, cc, bcc, subject, body, html;
+    std::optional<std::int64_t> replyToId;
+    std::optional<std::int64_t> sendAt;
+    nlohmann::json record;
+};
+
+std::optional<DraftRow> findDraft(Transaction& tx, std::int64_t userId, const DraftKey& key);
+
+// Stores an upload. The service keeps a version per draft: an upload must carry the
+// version it was based on; an outdated one is refused with 409 and the stored draft under
+// "current". An upload replaces the draft's content and drops a schedule it does not carry.
+nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::json& body);
+
+void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::int64_t> sendAt);
+
+void deleteDraft(Transaction& tx, std::int64_t draftRow);
+
+// One page of drafts, newest stored first; the cursor is internal and opaque to clients.
+nlohmann::json draftPage(Transaction& tx, std::int64_t userId,
+                         std::optional<std::int64_t> before, int pageSize);
+
+// Drafts whose scheduled time has come, over all users: (user id, draft row).
+std::vector<std::pair<std::int64_t, std::int64_t>> dueDrafts(Transaction& tx, std::int64_t now);
+
+std::optional<DraftRow> draftByRow(Transaction& tx, std::int64_t draftRow);
+
+} // namespace tarnwick::service

@@ -1,0 +1,137 @@
+#include "testing/test_routes.h"
+
+#include "http/api_error.h"
+#include "http/json_io.h"
+#include "http/route_guard.h"
+#include "mail/delivery.h"
+#include "testing/fault_injector.h"
+#include "util/crypto_util.h"
+#include "util/time_util.h"
+
+namespace tarnwick::service {
+
+namespace {
+
+bool isLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" ||
+           address.rfind("::ffff:127.", 0) == 0;
+}
+
+httplib::Server::Handler loopbackOnly(PlainHandler handler) {
+    return guarded([handler = std::move(handler)](const auto& req, auto& res) {
+        if (!isLoopback(req.remote_addr)) {
+            throw ApiError(403, "Test controls answer only requests from this computer.");
+        }
+        handler(req, res);
+    });
+}
+
+std::string text(const nlohmann::json& body, const char* key, bool required = false) {
+    const auto value = body.value(key, nlohmann::json());
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (required || !value.is_null()) {
+        throw ApiError(400, std::string("\"") + key + "\" must be text.");
+    }
+    return {};
+}
+
+std::vector<NewAttachment> attachments(const nlohmann::json& body) {
+    std::vector<NewAttachment> files;
+    for (const auto& item : body.value("attachments", nlohmann::json::array())) {
+        auto data = item.is_object() && item.value("data", nlohmann::json()).is_string()
+                        ? base64Decode(item["data"].get<std::string>())
+                        : std::nullopt;
+        if (!data) {
+            throw ApiError(400, "Each attachment needs \"name\", \"type\" and Base64 \"data\".");
+        }
+        files.push_back({text(item, "name", true), text(item, "type", true), std::move(*data),
+                         item.value("inline", false)});
+    }
+    return files;
+}
+
+void deliver(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const std::string to = text(body, "to", true);
+    IncomingMail mail;
+    mail.sender = text(body, "sender", true);
+    mail.recipients = body.contains("recipients") ? text(body, "recipients") : to;
+    mail.cc = text(body, "cc");
+    mail.subject = text(body, "subject");
+    mail.body = text(body, "body");
+    mail.html = text(body, "html");
+    mail.thread = text(body, "thread");
+    if (body.contains("received_at")) {
+        const auto at = parseIso(text(body, "received_at"));
+        if (!at) {
+            throw ApiError(400, "\"received_at\" must be an ISO 8601 time.");
+        }
+        mail.receivedAt = *at;
+    }
+    mail.attachments = attachments(body);
+    const std::string folder = body.contains("folder") ? text(body, "folder") : "inbox";
+
+    Transaction tx(context.db);
+    nlohmann::json ids = nlohmann::json::array();
+    auto mailboxes = tx.query("SELECT id FROM mailboxes WHERE address = ? COLLATE NOCASE "
+                              "ORDER BY id",
+                              to);
+    std::vector<std::int64_t> targets;
+    while (mailboxes.step()) {
+        targets.push_back(mailboxes.integer(0));
+    }
+    if (targets.empty()) {
+        throw ApiError(404, "No mailbox of this service has the address " + to + ".");
+    }
+    for (std::int64_t mailboxId : targets) {
+        ids.push_back(deliverToMailbox(tx, mailboxId, folder, mail).id);
+    }
+    tx.commit();
+    sendJson(res, 200, {{"id", ids.front()}, {"ids", ids}});
+}
+
+void setFault(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    Fault fault;
+    fault.pathPrefix = text(body, "path", true);
+    if (fault.pathPrefix.rfind("/api/native/", 0) != 0) {
+        throw ApiError(400, "\"path\" must start with /api/native/.");
+    }
+    if (body.contains("status")) {
+        if (!body["status"].is_number_integer() || body["status"] < 100 || body["status"] > 599) {
+            throw ApiError(400, "\"status\" must be an HTTP status code.");
+        }
+        fault.status = body["status"].get<int>();
+    }
+    fault.body = text(body, "body");
+    if (body.contains("content_type")) {
+        fault.contentType = text(body, "content_type");
+    }
+    fault.delayMs = body.value("delay_ms", 0);
+    fault.close = body.value("close", false);
+    fault.remaining = body.value("times", 1);
+    if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.remaining < 1) {
+        throw ApiError(400, "\"delay_ms\" must be 0 to 600000 and \"times\" at least 1.");
+    }
+    context.faults.add(std::move(fault));
+    sendJson(res, 200, {{"ok", true}});
+}
+
+} // namespace
+
+void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
+    server.Post("/__test__/deliver", loopbackOnly([&context](const auto& req, auto& res) {
+                    deliver(context, req, res);
+                }));
+    server.Post("/__test__/fault", loopbackOnly([&context](const auto& req, auto& res) {
+                    setFault(context, req, res);
+                }));
+    server.Post("/__test__/reset", loopbackOnly([&context](const auto&, auto& res) {
+                    context.faults.clear();
+                    sendJson(res, 200, {{"ok", true}});
+                }));
+}
+
+} // namespace tarnwick::service
