@@ -1,0 +1,47 @@
+#include "client/main/mail_store.h"
+
+#include "client/main/platform/platform.h"
+
+#include "build_config.h"
+
+namespace tarnwick {
+
+MailStore::MailStore(QObject* parent)
+    : QObject(parent), client(new ServiceClient(this)),
+      server(QStringLiteral(TARNWICK_PRODUCTION_ORIGIN)) {}
+
+MailStore::~MailStore() = default;
+
+SecureStore& MailStore::vault() {
+    auto& store = platform().vault;
+    Q_ASSERT_X(store, "MailStore::vault", "the application installs a secure store at start");
+    return *store;
+}
+
+void MailStore::changed() {
+    if (!m_disposed)
+        emit storeChanged();
+}
+
+void MailStore::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    client->close();
+}
+
+Headers MailStore::headers() const {
+    return {{"Authorization", "Bearer " + token.value_or(QString()).toUtf8()},
+            {"Content-Type", "application/json"}};
+}
+
+QCoro::Task<Reply> MailStore::call(const Endpoint& endpoint, Request request) {
+    co_return co_await client->send(server, endpoint, std::move(request), headers());
+}
+
+QCoro::Task<> MailStore::init() {
+    changed();
+    co_return;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "client/main/chain.h"
+#include "client/main/record.h"
+#include "client/main/service_client.h"
+#include "client/search/search_query.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <map>
+#include <optional>
+
+namespace tarnwick {
+
+class SecureStore;
+
+// An attachment list as loaded for one message, or the sentence that says why it failed.
+struct AttachmentListState {
+    RecordList attachments;
+    std::optional<QString> error;
+};
+
+// The one object that holds everything the signed-in user sees. Screens read its fields,
+// redraw on `storeChanged`, and act only through its operations. Operations of one area
+// live in that area's files (and extension namespaces such as MailboxApi, LiveFolders).
+class MailStore : public QObject {
+    Q_OBJECT
+public:
+    explicit MailStore(QObject* parent = nullptr);
+    ~MailStore() override;
+
+    // ---- State (every field starts as listed) ----
+    ServiceClient* client;                  // the one HTTP client; closed by dispose()
+    QString server;                         // base URL of the active server profile
+    QString email;
+    QString statusMessage;
+    QString folder = QStringLiteral("All inboxes");
+    QString query;
+    std::optional<QString> token;
+    std::optional<qint64> selectedId;
+    bool syncing = false;
+    bool offline = false;
+    Chain _cacheWrites;
+    Chain _draftUploads;
+    Chain _syncChain;
+    int _pendingSyncs = 0;
+    std::optional<QDateTime> lastFullSync;
+    bool signingOut = false;
+    bool switchingProfile = false;
+    bool production = false;
+    bool hasSavedLegacyProfile = false;
+    RecordList boxes;
+    RecordList messages;
+    RecordList drafts;
+    Record preferences;
+    std::optional<qint64> notifyAfter;
+    bool pushRegistered = false;
+    bool watching = false;
+    std::map<qint64, RecordList> folderLists;
+    QSet<qint64> expandedMailboxes;
+    QSet<qint64> loadingFolders;
+    std::optional<Record> liveFolder;
+    RecordList liveMessages;
+    QString liveCursor;
+    bool liveLoading = false;
+    QString liveError;
+    qint64 _nextLiveId = 0;
+    QHash<qint64, AttachmentListState> attachmentLists;
+    QHash<qint64, QDateTime> attachmentsFetchedAt;
+    SearchQuery _parsedQuery;
+    QString _parsedQueryText;
+    QSet<qint64> loadingBodies;
+    bool _cacheDirty = false;
+    std::shared_ptr<Gate> _cacheFlush;      // the flush writing the cache now, if any
+    bool summaryFolded = false;
+    bool persistCache = true;
+
+    // The credential vault shared by every store of this process (the platform's secure store).
+    static SecureStore& vault();
+
+    // ---- Core ----
+    void changed();                         // notifies every listener
+    void dispose();                         // closes the HTTP client; no more notifications
+    bool isDisposed() const { return m_disposed; }
+    Headers headers() const;                // bearer token and JSON content type
+    // Sends a request to the active server with `headers()`.
+    QCoro::Task<Reply> call(const Endpoint& endpoint, Request request = {});
+
+    // Start-up: read the vault, open the cache, show it, then synchronise when signed in.
+    QCoro::Task<> init();
+
+    // ---- Session and vault ----
+
+    // ---- Cache ----
+
+    // ---- Synchronisation and refresh ----
+
+    // ---- Views and search ----
+
+    // ---- Reading ----
+
+    // ---- Drafts and sending ----
+
+signals:
+    void storeChanged();
+
+private:
+    bool m_disposed = false;
+};
+
+} // namespace tarnwick

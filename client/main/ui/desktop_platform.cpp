@@ -1,0 +1,53 @@
+#include "client/main/ui/desktop_platform.h"
+
+#include "client/main/platform/platform.h"
+#include "client/main/platform/process_windows.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace tarnwick {
+namespace {
+
+class DesktopUrlOpener : public UrlOpener {
+public:
+    QCoro::Task<bool> open(QUrl url) override { co_return QDesktopServices::openUrl(url); }
+};
+
+class DesktopClipboard : public Clipboard {
+public:
+    void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+class DesktopFileChooser : public FileChooser {
+public:
+    QCoro::Task<std::vector<ChosenFile>> chooseFiles() override {
+        std::vector<ChosenFile> chosen;
+        const QStringList paths = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Attach files"));
+        for (const QString& path : paths) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QByteArray bytes = file.readAll();
+            chosen.push_back({QFileInfo(path).fileName(), bytes.size(), bytes});
+        }
+        co_return chosen;
+    }
+};
+
+} // namespace
+
+void installDesktopPlatform() {
+    Platform& services = platform();
+    services.clock = std::make_shared<SystemClock>();
+    services.urls = std::make_shared<DesktopUrlOpener>();
+    services.clipboard = std::make_shared<DesktopClipboard>();
+    services.files = std::make_shared<DesktopFileChooser>();
+    services.windows = std::make_shared<ProcessWindowHost>();
+    services.channel = std::make_shared<LocalSocketChannel>();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,25 @@
+#include "client/main/async.h"
+#include "client/main/platform/platform.h"
+#include "client/main/ui/desktop_platform.h"
+#include "client/main/ui/root_window.h"
+#include "client/main/window_arguments.h"
+#include "client/notify/background_check.h"
+#include "client/window/ui/message_window_app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    tarnwick::installDesktopPlatform();
+
+    auto arguments = tarnwick::messageWindowArguments(tarnwick::platform().windows->currentArgument());
+    if (arguments)
+        return tarnwick::runMessageWindow(*arguments);
+
+    tarnwick::detach(tarnwick::scheduleBackgroundMailCheck());
+    tarnwick::Tarnwick root;
+    root.show();
+    return QApplication::exec();
+}

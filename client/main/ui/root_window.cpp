@@ -1,0 +1,36 @@
+#include "client/main/ui/root_window.h"
+
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/main/ui/screens.h"
+
+#include <QEvent>
+
+namespace tarnwick {
+
+Tarnwick::Tarnwick(QWidget* parent) : QMainWindow(parent), m_store(new MailStore(this)) {
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    resize(1200, 760);
+    connect(m_store, &MailStore::storeChanged, this, &Tarnwick::follow);
+    follow();
+    detach(m_store->init());
+}
+
+Tarnwick::~Tarnwick() { m_store->dispose(); }
+
+void Tarnwick::follow() { showScreen(m_store->token.has_value()); }
+
+void Tarnwick::showScreen(bool signedIn) {
+    if (m_signedIn == signedIn)
+        return;
+    m_signedIn = signedIn;
+    QWidget* next = signedIn ? createHomeScreen(*m_store, this) : createSignInScreen(*m_store, this);
+    setCentralWidget(next); // deletes the previous screen
+    m_screen = next;
+}
+
+void Tarnwick::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace tarnwick

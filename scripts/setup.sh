@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every build, test and run dependency from Debian 12 packages.
+# Idempotent: only missing packages are installed, so a second run takes seconds.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qcoro-qt6-dev qtkeychain-qt6-dev libssl-dev libsqlite3-dev libcpp-httplib-dev
+  libsimdjson-dev nlohmann-json3-dev
+  # icons drawn inside the app
+  fonts-material-design-icons-iconfont
+  # tests and headless runs
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 dunst fonts-droid-fallback fonts-dejavu-core
+  curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

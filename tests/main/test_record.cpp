@@ -1,0 +1,123 @@
+#include "client/main/record.h"
+#include "client/main/window_arguments.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace tarnwick;
+
+class TestRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void largeIdsSurviveRoundTrips() {
+        auto record = Record::parse(R"({"id":4294967297,"big":9007199254740993,"neg":-5})");
+        QVERIFY(record);
+        QCOMPARE(record->integer("id"), 4294967297LL);
+        QCOMPARE(record->integer("big"), 9007199254740993LL);
+        auto again = Record::parse(record->toJsonText());
+        QCOMPARE(again->integer("big"), 9007199254740993LL);
+        QCOMPARE(record->toJson().value("big").toInteger(), 9007199254740993LL);
+        Record fromQt = Record::fromJson(record->toJson());
+        QCOMPARE(fromQt.integer("big"), 9007199254740993LL);
+    }
+
+    void serialisesExactly_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("scalars") << QByteArray(R"({"a":null,"b":true,"c":false,"d":1.5,"e":-0.25})");
+        QTest::newRow("escapes") << QByteArray("{\"s\":\"quote \\\" slash \\\\ nl \\n tab \\t ctl \\u0001\"}");
+        QTest::newRow("unicode") << QByteArray(R"({"s":"مرحبا — 日本語 😀"})");
+        QTest::newRow("nested") << QByteArray(R"({"m":{"x":[1,{"y":"z"}]},"l":[]})");
+        QTest::newRow("empty") << QByteArray("{}");
+    }
+    void serialisesExactly() {
+        QFETCH(QByteArray, json);
+        auto record = Record::parse(json);
+        QVERIFY(record);
+        QCOMPARE(record->toJsonText(), json);
+        QCOMPARE(QJsonDocument::fromJson(record->toJsonText()).object(),
+                 QJsonDocument::fromJson(json).object());
+    }
+
+    void copiesShareOneObject() {
+        Record message = *Record::parse(R"({"id":1,"is_read":false,"subject":"Hi"})");
+        RecordList messages{message};
+        Record selected = messages.front();
+        messages.front().setBool("is_read", true);
+        QVERIFY(selected.isTrue("is_read"));
+        QVERIFY(selected.sameObject(message));
+        Record separate = message.copy();
+        separate.setText("subject", "Changed");
+        QCOMPARE(message.text("subject"), QStringLiteral("Hi"));
+        QVERIFY(!separate.sameObject(message));
+    }
+
+    void editsKeepOrderAndValues() {
+        Record record;
+        record.setText("subject", "first");
+        record.setInteger("id", 7);
+        for (int i = 0; i < 2000; ++i) // rewrites leave garbage that must be reclaimed
+            record.setText("subject", QString(100, QChar(u'a' + i % 26)));
+        record.setText("subject", "last");
+        record.remove("id");
+        record.set("flags", QJsonArray{1, 2});
+        QCOMPARE(record.keys(), (QStringList{"subject", "flags"}));
+        QCOMPARE(record.toJsonText(), QByteArray(R"({"subject":"last","flags":[1,2]})"));
+        QVERIFY(record.sameContent(*Record::parse(R"({"flags":[1,2],"subject":"last"})")));
+    }
+
+    void rowsReadListsOfMaps() {
+        auto reply = Record::parse(R"({"items":[{"id":1},{"id":2}],"bad":[[1]],"word":"x"})");
+        QCOMPARE(rows(*reply, "absent").size(), size_t(0));
+        RecordList items = rows(*reply, "items");
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[1].integer("id"), 2);
+        QVERIFY_THROWS_EXCEPTION(RowsError, rows(*reply, "bad"));
+        QVERIFY_THROWS_EXCEPTION(RowsError, rows(*reply, "word"));
+        QVERIFY_THROWS_EXCEPTION(RowsError, rowsFromJson("{\"a\":1}"));
+        QVERIFY_THROWS_EXCEPTION(RowsError, rowsFromJson("[1,2"));
+    }
+
+    void parseRejectsNonMaps_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("list") << QByteArray("[]");
+        QTest::newRow("text") << QByteArray("\"x\"");
+        QTest::newRow("broken") << QByteArray("{\"a\":");
+        QTest::newRow("bad utf-8") << QByteArray("{\"a\":\"\xff\"}");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void parseRejectsNonMaps() {
+        QFETCH(QByteArray, json);
+        QVERIFY(!Record::parse(json));
+    }
+
+    void windowArguments_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("messageWindow");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not json") << "tarnwick-message" << false;
+        QTest::newRow("empty object") << "{}" << false;
+        QTest::newRow("list") << "[]" << false;
+        QTest::newRow("wrong kind") << R"({"kind":"other","message":{"id":1}})" << false;
+        QTest::newRow("message is a list") << R"({"kind":"tarnwick-message","message":[1]})" << false;
+        QTest::newRow("message") << R"({"kind":"tarnwick-message","message":{"id":3}})" << true;
+    }
+    void windowArguments() {
+        QFETCH(QString, argument);
+        QFETCH(bool, messageWindow);
+        QCOMPARE(messageWindowArguments(argument).has_value(), messageWindow);
+    }
+
+    void windowArgumentsKeepFolderOnlyWhenAMap() {
+        auto withFolder = messageWindowArguments(
+            R"({"kind":"tarnwick-message","message":{"id":3},"folder":{"id":"INBOX"}})");
+        QVERIFY(withFolder && withFolder->folder);
+        QCOMPARE(withFolder->folder->text("id"), QStringLiteral("INBOX"));
+        QCOMPARE(withFolder->message.integer("id"), 3);
+        auto withoutFolder = messageWindowArguments(
+            R"({"kind":"tarnwick-message","message":{"id":3},"folder":"INBOX"})");
+        QVERIFY(withoutFolder && !withoutFolder->folder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecord)
+#include "test_record.moc"

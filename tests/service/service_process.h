@@ -1,0 +1,69 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace tarnwick::testing {
+
+// A reply as the tests look at it: status (-1 when the connection failed), the parsed JSON
+// body (discarded when it was not JSON) and the raw parts.
+struct Reply {
+    int status = -1;
+    nlohmann::json json;
+    std::string body;
+    std::string contentType;
+};
+
+// Runs the real tarnwick-service binary on a free port with a fresh database, and speaks
+// HTTP to it. Accounts are created with --user; add --demo-* or --test-controls as needed.
+class ServiceProcess {
+public:
+    ServiceProcess() = default;
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+    ~ServiceProcess();
+
+    // Starts the service and waits for its "listening on" line. False (with a QTest
+    // warning) when it did not come up.
+    bool start(const QStringList& arguments);
+    void stop();
+
+    int port() const { return port_; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    Reply get(const std::string& path, const std::string& token = {}) const;
+    Reply post(const std::string& path, const nlohmann::json& body,
+               const std::string& token = {}) const;
+    Reply postRaw(const std::string& path, const std::string& body, const std::string& token,
+                  const std::string& contentType = "application/json") const;
+    Reply patch(const std::string& path, const nlohmann::json& body,
+                const std::string& token) const;
+    Reply del(const std::string& path, const std::string& token) const;
+
+    // Signs in and returns the token ("" when sign-in failed).
+    std::string login(const std::string& email, const std::string& password) const;
+
+    // Delivers a message through the test controls and returns its id (0 on failure).
+    std::int64_t deliver(const nlohmann::json& message) const;
+
+    // Every synchronised message of the user, through "changes/" from id 0.
+    nlohmann::json allChanges(const std::string& token) const;
+
+private:
+    std::unique_ptr<httplib::Client> client() const;
+
+    QTemporaryDir folder_;
+    QProcess process_;
+    int port_ = 0;
+};
+
+Reply toReply(const httplib::Result& result);
+
+} // namespace tarnwick::testing
