@@ -92,15 +92,27 @@ public:
     // Start-up: read the vault, open the cache, show it, then synchronise when signed in.
     QCoro::Task<> init();
 
-    // ---- Session and vault ----
+    // ---- Session and vault (client/main/vault*.cpp, sign_in*.cpp) ----
+    QCoro::Task<> _readCredentials();
+    QString profileKey(const QString& name) const;   // the vault key of `name` in the active profile
+    static bool isLegacyServer(const QString& origin);
 
-    // ---- Cache ----
+    // ---- Cache (client/main/cache*.cpp) ----
+    QCoro::Task<> loadCache();
+    QCoro::Task<> saveCache();
 
-    // ---- Synchronisation and refresh ----
+    // ---- Synchronisation and refresh (client/main/sync*.cpp, refresh*.cpp) ----
+    QCoro::Task<> sync();
+    QCoro::Task<> refreshIfReady();
+    QCoro::Task<> uploadDrafts();
 
-    // ---- Views and search ----
+    // ---- Views and search (client/search/*.cpp) ----
+    RecordList visible() const;
+    std::optional<Record> selected() const;
+    std::optional<Record> _message(qint64 id) const;
+    int unsyncedDraftCount() const;
 
-    // ---- Reading ----
+    // ---- Reading and acting (client/reader/*.cpp, client/home/*.cpp, client/attachments) ----
 
     // ---- Drafts and sending ----
 
