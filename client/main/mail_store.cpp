@@ -1,6 +1,7 @@
 #include "client/main/mail_store.h"
 
 #include "client/main/platform/platform.h"
+#include "client/main/vault_keys.h"
 
 #include "build_config.h"
 
@@ -40,8 +41,16 @@ QCoro::Task<Reply> MailStore::call(const Endpoint& endpoint, Request request) {
 }
 
 QCoro::Task<> MailStore::init() {
+    try {
+        co_await _readCredentials();
+    } catch (const VaultUnavailable&) {
+        // Without the vault there is no session and no cache key: nothing else can start.
+        statusMessage = texts::vaultUnavailable;
+        changed();
+        co_return;
+    }
+    co_await loadCache();
     changed();
-    co_return;
 }
 
 } // namespace tarnwick

@@ -16,6 +16,8 @@
 namespace tarnwick {
 
 class SecureStore;
+struct CacheFlush;
+enum class Profile;
 
 // An attachment list as loaded for one message, or the sentence that says why it failed.
 struct AttachmentListState {
@@ -74,7 +76,7 @@ public:
     QString _parsedQueryText;
     QSet<qint64> loadingBodies;
     bool _cacheDirty = false;
-    std::shared_ptr<Gate> _cacheFlush;      // the flush writing the cache now, if any
+    std::shared_ptr<CacheFlush> _cacheFlush; // the flush writing the cache now, if any
     bool summaryFolded = false;
     bool persistCache = true;
 
@@ -96,10 +98,30 @@ public:
     QCoro::Task<> _readCredentials();
     QString profileKey(const QString& name) const;   // the vault key of `name` in the active profile
     static bool isLegacyServer(const QString& origin);
+    bool isLegacyServer() const;                     // the active server is a legacy one
+    // Moves a device on a legacy server to a separate production profile, and back.
+    QCoro::Task<> switchToProduction();
+    QCoro::Task<> returnToSavedLegacyProfile();
+    // Drops the active profile's session and saved mail from this device.
+    QCoro::Task<> forgetDevice();
+    // Signs in; never fails: a failure ends in `statusMessage`.
+    QCoro::Task<> login(QString typedEmail, QString password, QString serverText);
+    static bool isPermittedLoginServer(const QString& candidate, const QString& current);
+    enum class UnsyncedDrafts { Keep, Discard };
+    // Signs out. Fails while unsynced drafts exist unless they are to be discarded.
+    QCoro::Task<> logout(UnsyncedDrafts unsynced = UnsyncedDrafts::Keep);
+    QCoro::Task<> _waitForChains();                  // sync, draft uploads, cache writes
+    void _clearMail();                               // the mail state of a profile or account
 
     // ---- Cache (client/main/cache*.cpp) ----
-    QCoro::Task<> loadCache();
-    QCoro::Task<> saveCache();
+    QCoro::Task<> loadCache();                       // never fails; reports in statusMessage
+    QCoro::Task<> saveCache();                       // ends when the write it joined ends
+    Profile activeProfile() const;
+    QString cacheFile() const;                       // the active profile's file
+    static QString cacheFile(Profile profile);
+    QCoro::Task<QByteArray> cacheKey(Profile profile); // created on first use
+    QCoro::Task<> _flushCache();
+    QCoro::Task<> _writeCache();
 
     // ---- Synchronisation and refresh (client/main/sync*.cpp, refresh*.cpp) ----
     QCoro::Task<> sync();
