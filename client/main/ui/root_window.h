@@ -8,6 +8,7 @@ class QStackedWidget;
 namespace tarnwick {
 
 class MailStore;
+class SystemBrightness;
 
 // The main window's root: owns the one store, starts it, and shows the sign-in screen while
 // there is no session and the home screen otherwise, switching by itself on every change.
@@ -25,8 +26,10 @@ protected:
 private:
     void follow();
     void showScreen(bool signedIn);
+    void rebuildForBrightness();
 
     MailStore* m_store;
+    SystemBrightness* m_brightness;
     QPointer<QWidget> m_screen;
     std::optional<bool> m_signedIn;
 };
