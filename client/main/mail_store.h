@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -124,9 +126,30 @@ public:
     QCoro::Task<> _writeCache();
 
     // ---- Synchronisation and refresh (client/main/sync*.cpp, refresh*.cpp) ----
-    QCoro::Task<> sync();
-    QCoro::Task<> refreshIfReady();
+    QCoro::Task<> sync();                   // queues a full sync; never fails
+    QCoro::Task<> refreshIfReady();         // queues a refresh unless anything else is queued
     QCoro::Task<> uploadDrafts();
+    QCoro::Task<> _scheduleSync(std::function<QCoro::Task<>()> operation);
+    QCoro::Task<> _syncOnce();
+    // The complete paged archive of `kind` ("messages" or "drafts"); throws SyncFailed.
+    QCoro::Task<RecordList> fetchAll(QString kind, QString listKey);
+    QCoro::Task<> _refreshOnce();
+    QCoro::Task<> _refreshSteps();
+    QCoro::Task<RecordList> _fetchChanges(qint64 cursor); // messages above the cursor
+    QCoro::Task<> watchForMail();           // the long poll for new mail, until sign-out
+    QCoro::Task<> _announce(RecordList fresh);
+    QCoro::Task<> checkForNewMail();        // the background check's work, in a fresh store
+    QCoro::Task<> _registerPush();
+    // Forgets the session after the service refused the token, keeping the mail.
+    QCoro::Task<> _sessionExpired(QString message);
+    // Pauses and limits of keeping up to date; tests shorten them.
+    struct SyncTuning {
+        std::chrono::milliseconds quietPause{15000};    // after a failed long poll
+        std::chrono::milliseconds emptyNewsPause{5000}; // after news that brought nothing
+        std::chrono::milliseconds waitTimeout{40000};   // of one long poll
+        std::chrono::seconds fullSyncAge{900};          // a refresh older than this syncs fully
+        int pageLimit = 10000;                          // pages of one archive or refresh
+    } syncTuning;
 
     // ---- Views and search (client/search/*.cpp) ----
     RecordList visible() const;
@@ -136,7 +159,18 @@ public:
 
     // ---- Reading and acting (client/reader/*.cpp, client/home/*.cpp, client/attachments) ----
 
-    // ---- Drafts and sending ----
+    // ---- Drafts and sending (client/main/draft*.cpp) ----
+    // What the compose window saves; `editing` is the draft being edited, if any.
+    struct DraftFields {
+        std::optional<Record> editing;
+        std::optional<QString> mailboxId;
+        QString recipient, cc, bcc, subject, body, html;
+        std::optional<qint64> replyToId;
+    };
+    enum class AfterSave { Upload, StayLocal };
+    // Stores the draft on the device (and in the cache), then uploads it when asked and online.
+    QCoro::Task<Record> saveLocalDraft(DraftFields fields, AfterSave after = AfterSave::Upload);
+    QCoro::Task<> _uploadDraftsOnce();
 
 signals:
     void storeChanged();

@@ -1,7 +1,9 @@
 #include "client/main/ui/desktop_platform.h"
 
+#include "client/main/platform/keychain_store.h"
 #include "client/main/platform/platform.h"
 #include "client/main/platform/process_windows.h"
+#include "client/notify/platform/dbus_notifier.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -42,12 +44,14 @@ public:
 
 void installDesktopPlatform() {
     Platform& services = platform();
+    services.vault = std::make_shared<KeychainStore>();
     services.clock = std::make_shared<SystemClock>();
     services.urls = std::make_shared<DesktopUrlOpener>();
     services.clipboard = std::make_shared<DesktopClipboard>();
     services.files = std::make_shared<DesktopFileChooser>();
     services.windows = std::make_shared<ProcessWindowHost>();
     services.channel = std::make_shared<LocalSocketChannel>();
+    services.notifier = std::make_shared<DBusNotifier>();
 }
 
 } // namespace tarnwick

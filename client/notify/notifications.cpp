@@ -1,0 +1,69 @@
+#include "client/notify/notifications.h"
+
+#include "client/main/mail_store.h"
+#include "client/main/platform/platform.h"
+
+namespace tarnwick {
+namespace {
+
+// The facility initialised in this instance. Tracked per facility so that replacing it
+// (tests do) initialises the new one.
+const Notifier*& _notificationsReady() {
+    static const Notifier* ready = nullptr;
+    return ready;
+}
+
+} // namespace
+
+bool _supportsNotifications() { return true; }
+
+QCoro::Task<> initNotifications() {
+    std::shared_ptr<Notifier> notifier = platform().notifier;
+    if (!notifier || !_supportsNotifications() || _notificationsReady() == notifier.get())
+        co_return;
+    co_await notifier->initialize(notificationAppName, notificationAppId);
+    _notificationsReady() = notifier.get();
+}
+
+QCoro::Task<> requestNotificationPermission() {
+    if (!_supportsNotifications())
+        co_return;
+    try {
+        co_await initNotifications();
+        if (std::shared_ptr<Notifier> notifier = platform().notifier)
+            co_await notifier->requestPermission();
+    } catch (...) {
+        // Without permission the app simply shows no notifications.
+    }
+}
+
+QCoro::Task<> showNewMail(RecordList messages) {
+    const QList<Alert> alerts = newMailAlerts(messages);
+    if (alerts.isEmpty() || !_supportsNotifications())
+        co_return;
+    try {
+        co_await initNotifications();
+        std::shared_ptr<Notifier> notifier = platform().notifier;
+        if (!notifier)
+            co_return;
+        for (const Alert& alert : alerts)
+            co_await notifier->show(alert.id, alert.title, alert.body);
+    } catch (...) {
+        // A missing notification service must not disturb reading mail.
+    }
+}
+
+QCoro::Task<std::optional<QString>> platformPushToken() { co_return std::nullopt; }
+
+QCoro::Task<bool> backgroundMailCheck() {
+    MailStore store;
+    try {
+        co_await store.checkForNewMail();
+    } catch (...) {
+        // The next run tries again from the same mark.
+    }
+    store.dispose();
+    co_return true;
+}
+
+} // namespace tarnwick
