@@ -1,5 +1,6 @@
 #include "client/main/ui/desktop_platform.h"
 
+#include "client/main/platform/keychain_store.h"
 #include "client/main/platform/platform.h"
 #include "client/main/platform/process_windows.h"
 #include "client/notify/platform/dbus_notifier.h"
@@ -43,6 +44,7 @@ public:
 
 void installDesktopPlatform() {
     Platform& services = platform();
+    services.vault = std::make_shared<KeychainStore>();
     services.clock = std::make_shared<SystemClock>();
     services.urls = std::make_shared<DesktopUrlOpener>();
     services.clipboard = std::make_shared<DesktopClipboard>();
