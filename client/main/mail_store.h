@@ -20,8 +20,6 @@ namespace tarnwick {
 class SecureStore;
 struct CacheFlush;
 enum class Profile;
-struct CacheFlush;
-enum class Profile;
 
 // An attachment list as loaded for one message, or the sentence that says why it failed.
 struct AttachmentListState {
