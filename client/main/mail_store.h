@@ -74,8 +74,8 @@ public:
     qint64 _nextLiveId = 0;
     QHash<qint64, AttachmentListState> attachmentLists;
     QHash<qint64, QDateTime> attachmentsFetchedAt;
-    SearchQuery _parsedQuery;
-    QString _parsedQueryText;
+    mutable SearchQuery _parsedQuery;     // parsed `query`, kept while the text is unchanged
+    mutable QString _parsedQueryText;
     QSet<qint64> loadingBodies;
     bool _cacheDirty = false;
     std::shared_ptr<CacheFlush> _cacheFlush; // the flush writing the cache now, if any
@@ -152,10 +152,21 @@ public:
     } syncTuning;
 
     // ---- Views and search (client/search/*.cpp) ----
+    // The messages of the current view that match the search, in list order.
     RecordList visible() const;
     std::optional<Record> selected() const;
+    // A synchronised message, or one of the open Archive view; no other live message.
     std::optional<Record> _message(qint64 id) const;
+    // Opens a local view, leaving any server-side view and the selection.
+    void chooseFolder(const QString& name);
+    void choose(std::optional<qint64> id);
+    // Unread inbox mail, of one mailbox when an address is given.
+    int unreadCount(const std::optional<QString>& address = std::nullopt) const;
+    int flaggedCount() const;
     int unsyncedDraftCount() const;
+    // Takes a new search text; a changed text leaves the search in all folders.
+    void search(const QString& text);
+    SearchQuery searchQuery() const;
 
     // ---- Reading and acting (client/reader/*.cpp, client/home/*.cpp, client/attachments) ----
 

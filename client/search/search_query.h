@@ -15,6 +15,11 @@ struct SearchQuery {
     bool unread = false;
     bool flagged = false;
 
+    // Reads free words, "quoted phrases", from:, to:, cc:, subject:, has:attachment,
+    // is:unread and is:flagged (or is:starred). Keys are read in any letter case; every value
+    // is normalised as the texts it is compared with.
+    static SearchQuery parse(const QString& text);
+
     bool isEmpty() const {
         return terms.isEmpty() && from.isEmpty() && to.isEmpty() && subject.isEmpty() &&
                !hasAttachment && !unread && !flagged;

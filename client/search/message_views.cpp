@@ -1,0 +1,71 @@
+#include "client/search/message_views.h"
+
+#include "client/search/parse_time.h"
+
+namespace tarnwick {
+namespace {
+
+const Key& snoozedUntilKey() {
+    static const Key key("snoozed_until");
+    return key;
+}
+
+} // namespace
+
+bool isSnoozedAt(const Record& message, qint64 nowMs) {
+    auto until = parseTimeMs(message.utf8(snoozedUntilKey()));
+    return until && *until > nowMs;
+}
+
+bool isSnoozed(const Record& message, const QDateTime& now) {
+    return isSnoozedAt(message, now.toMSecsSinceEpoch());
+}
+
+bool isSnoozed(const Record& message) {
+    return isSnoozedAt(message, nowMs());
+}
+
+bool isInboxAt(const Record& message, qint64 nowMs) {
+    static const Key folder("folder");
+    const ValueKind kind = message.kind(folder);
+    const bool inbox =
+        kind == ValueKind::Null || (kind == ValueKind::Text && message.utf8(folder) == "inbox");
+    return inbox && !isSnoozedAt(message, nowMs);
+}
+
+bool isInbox(const Record& message) {
+    return isInboxAt(message, nowMs());
+}
+
+bool isSent(const Record& message) {
+    static const Key folder("folder");
+    return message.isText(folder) && message.utf8(folder) == "sent";
+}
+
+bool isUnreadAt(const Record& message, qint64 nowMs) {
+    static const Key isRead("is_read");
+    return message.isFalse(isRead) && isInboxAt(message, nowMs);
+}
+
+bool isUnread(const Record& message) {
+    return isUnreadAt(message, nowMs());
+}
+
+bool isFlagged(const Record& message) {
+    static const Key flagged("flagged");
+    return message.isTrue(flagged);
+}
+
+qint64 sortTimeMs(const Record& message, qint64 nowMs) {
+    static const Key receivedAt("received_at");
+    const qint64 received = parseTimeMs(message.utf8(receivedAt)).value_or(0);
+    auto until = parseTimeMs(message.utf8(snoozedUntilKey()));
+    const bool wokeAfterArrival = until && *until > received && *until <= nowMs;
+    return wokeAfterArrival ? *until : received;
+}
+
+QDateTime sortTime(const Record& message) {
+    return QDateTime::fromMSecsSinceEpoch(sortTimeMs(message, nowMs()), Qt::LocalTime);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,62 @@
+#include "client/search/search_match.h"
+
+#include "client/search/haystack.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
+
+#include <cstring>
+
+namespace tarnwick {
+namespace {
+
+std::vector<QByteArray> toUtf8(const QStringList& texts) {
+    std::vector<QByteArray> needles;
+    needles.reserve(size_t(texts.size()));
+    for (const QString& text : texts)
+        needles.push_back(text.toUtf8());
+    return needles;
+}
+
+bool containsAll(QByteArrayView haystack, const std::vector<QByteArray>& needles) {
+    for (const QByteArray& needle : needles)
+        if (!memmem(haystack.data(), size_t(haystack.size()), needle.constData(),
+                    size_t(needle.size())))
+            return false;
+    return true;
+}
+
+} // namespace
+
+SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs)
+    : m_terms(toUtf8(query.terms)), m_from(toUtf8(query.from)), m_to(toUtf8(query.to)),
+      m_subject(toUtf8(query.subject)), m_hasAttachment(query.hasAttachment),
+      m_unread(query.unread), m_flagged(query.flagged), m_everything(query.isEmpty()),
+      m_nowMs(nowMs) {}
+
+bool SearchMatcher::switchesHold(const Record& message) const {
+    static const Key hasAttachments("has_attachments");
+    if (m_unread && !isUnreadAt(message, m_nowMs))
+        return false;
+    if (m_flagged && !isFlagged(message))
+        return false;
+    return !m_hasAttachment || message.isTrue(hasAttachments);
+}
+
+bool SearchMatcher::matches(const Record& message) const {
+    if (m_everything)
+        return true;
+    if (!switchesHold(message))
+        return false;
+    if (m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty())
+        return true;
+    const auto haystack = _haystack(message);
+    // The short fields first: they rule most messages out before the body is scanned.
+    return containsAll(haystack->from(), m_from) && containsAll(haystack->to(), m_to) &&
+           containsAll(haystack->subject(), m_subject) && containsAll(haystack->all(), m_terms);
+}
+
+bool matchesSearch(const Record& message, const SearchQuery& query) {
+    return SearchMatcher(query, query.unread ? nowMs() : 0).matches(message);
+}
+
+} // namespace tarnwick

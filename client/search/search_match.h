@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/main/record.h"
+#include "client/search/search_query.h"
+
+#include <vector>
+
+namespace tarnwick {
+
+// Every condition of the query holds for the message (an empty query matches everything).
+bool matchesSearch(const Record& message, const SearchQuery& query);
+
+// One query prepared for testing many messages: its texts converted to UTF-8 once, and one
+// reading of the clock for is:unread.
+class SearchMatcher {
+public:
+    SearchMatcher(const SearchQuery& query, qint64 nowMs);
+
+    bool matchesEverything() const { return m_everything; }
+    bool matches(const Record& message) const;
+
+private:
+    bool switchesHold(const Record& message) const;
+
+    std::vector<QByteArray> m_terms;
+    std::vector<QByteArray> m_from;
+    std::vector<QByteArray> m_to;
+    std::vector<QByteArray> m_subject;
+    bool m_hasAttachment;
+    bool m_unread;
+    bool m_flagged;
+    bool m_everything;
+    qint64 m_nowMs;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,256 @@
+#include "client/main/mail_store.h"
+#include "client/search/haystack.h"
+#include "client/search/normalize.h"
+#include "client/search/search_match.h"
+#include "tests/search/message_fixtures.h"
+#include "tests/support/fakes.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+// The parsed query written as one line, so a table row can state all of it.
+QString describe(const SearchQuery& q) {
+    QStringList parts;
+    auto add = [&](const char* name, const QStringList& list) {
+        if (!list.isEmpty())
+            parts << QStringLiteral("%1[%2]").arg(QLatin1String(name), list.join(u'|'));
+    };
+    add("terms", q.terms);
+    add("from", q.from);
+    add("to", q.to);
+    add("subject", q.subject);
+    if (q.hasAttachment)
+        parts << QStringLiteral("attachment");
+    if (q.unread)
+        parts << QStringLiteral("unread");
+    if (q.flagged)
+        parts << QStringLiteral("flagged");
+    return parts.join(u' ');
+}
+
+Record withBody(const QString& body) {
+    Record record;
+    record.setText("body", body);
+    return record;
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+    FakePlatform fakes;
+
+private slots:
+    void parsesTheQueryLanguage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parsed");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("white space") << " \t  "
+                                     << "";
+        QTest::newRow("key and word") << "from:ann invoice"
+                                      << "terms[invoice] from[ann]";
+        QTest::newRow("keys in any case") << "From:Ann TO:bob Cc:Carl SUBJECT:Hi"
+                                          << "from[ann] to[bob|carl] subject[hi]";
+        QTest::newRow("quoted key value") << "subject:\"Weekly Report\""
+                                          << "subject[weekly report]";
+        QTest::newRow("quoted phrase") << "\"quarterly  report\" draft"
+                                       << "terms[quarterly  report|draft]";
+        QTest::newRow("has attach") << "has:attach"
+                                    << "attachment";
+        QTest::newRow("has attachments") << "HAS:Attachments"
+                                         << "attachment";
+        QTest::newRow("has pdf is a term") << "has:pdf"
+                                           << "terms[has:pdf]";
+        QTest::newRow("is unread in capitals") << "is:UNREAD"
+                                               << "unread";
+        QTest::newRow("is starred") << "is:starred"
+                                    << "flagged";
+        QTest::newRow("is flagged") << "is:flagged"
+                                    << "flagged";
+        QTest::newRow("is read is a term") << "is:read"
+                                           << "terms[is:read]";
+        QTest::newRow("unknown key keeps its colon") << "foo:Bar"
+                                                     << "terms[foo:bar]";
+        QTest::newRow("leading colon") << ":x"
+                                       << "terms[:x]";
+        QTest::newRow("empty value adds nothing") << "from: to:\"\""
+                                                  << "";
+        QTest::newRow("lone double quote") << "\""
+                                           << "";
+        QTest::newRow("quotes inside a word") << "x\"a b\""
+                                              << "terms[xa|b]";
+        QTest::newRow("unclosed quote") << "\"weekly report"
+                                        << "terms[weekly|report]";
+        QTest::newRow("arabic is folded") << "from:أحمد"
+                                          << "from[احمد]";
+    }
+    void parsesTheQueryLanguage() {
+        QFETCH(QString, text);
+        const SearchQuery query = SearchQuery::parse(text);
+        QTEST(describe(query), "parsed");
+        QCOMPARE(query.isEmpty(), describe(query).isEmpty());
+    }
+
+    void normalises_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("case and trimming") << "  Hello WORLD \n"
+                                           << "hello world";
+        QTest::newRow("full lower-casing")
+            << QString::fromUtf8("İstanbul") << QString::fromUtf8("i\u0307stanbul");
+        QTest::newRow("sharp s") << QString::fromUtf8("STRAẞE") << QString::fromUtf8("straße");
+        QTest::newRow("outside the BMP")
+            << QString::fromUcs4(U"\U00010400x") << QString::fromUcs4(U"\U00010428x");
+        QTest::newRow("unicode spaces trimmed")
+            << QString::fromUtf8("\u00A0\u3000Ab\u2009") << "ab";
+        QTest::newRow("diacritics removed")
+            << QString::fromUtf8("مُحَمَّدٌ") << QString::fromUtf8("محمد");
+        QTest::newRow("tatweel and dagger alef")
+            << QString::fromUtf8("كـتـاب رحمٰن") << QString::fromUtf8("كتاب رحمن");
+        QTest::newRow("alef forms") << QString::fromUtf8("أإآٱا") << QString::fromUtf8("ااااا");
+        QTest::newRow("yeh, heh, waw") << QString::fromUtf8("ىئةؤ") << QString::fromUtf8("ييهو");
+        QTest::newRow("trimmed after removal") << QString::fromUtf8(" \u064B") << "";
+        QTest::newRow("emoji kept") << QString::fromUtf8("Hi 😀") << QString::fromUtf8("hi 😀");
+    }
+    void normalises() {
+        QFETCH(QString, text);
+        QTEST(normalizeSearch(text), "expected");
+    }
+
+    // The UTF-8 path must lower-case every character exactly as QString::toLower does.
+    void lowerCasesEveryCharacterLikeQt() {
+        for (char32_t c = 1; c < 0x30000; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0x0600 && c <= 0x06FF))
+                continue;
+            const QString text = QString::fromUcs4(&c, 1);
+            const QString expected = text.toLower().trimmed();
+            if (normalizeSearch(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+        }
+    }
+
+    void matchesMessages_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        const QByteArray ann = R"({"sender":"Ann Lee <ann@x.org>","recipients":"bob@x.org",)"
+                               R"("cc":"Carl <carl@x.org>","subject":"The Weekly Report",)"
+                               R"("body":"Please pay the invoice.","is_read":false,)"
+                               R"("has_attachments":true})";
+        QTest::newRow("empty query") << QByteArray("{}") << "" << true;
+        QTest::newRow("sender and body") << ann << "from:ann invoice" << true;
+        QTest::newRow("term in the sender") << ann << "lee" << true;
+        QTest::newRow("sender word not in sender") << ann << "from:invoice" << false;
+        QTest::newRow("all terms must occur") << ann << "invoice missing" << false;
+        QTest::newRow("phrase in subject") << ann << "subject:\"weekly report\"" << true;
+        QTest::newRow("phrase needs its space") << ann << "subject:\"weeklyreport\"" << false;
+        QTest::newRow("to finds recipients") << ann << "to:bob" << true;
+        QTest::newRow("cc finds copy recipients") << ann << "cc:carl" << true;
+        QTest::newRow("cc finds recipients") << ann << "cc:bob" << true;
+        QTest::newRow("to is not the sender") << ann << "to:ann" << false;
+        QTest::newRow("attachment") << ann << "has:attachment" << true;
+        QTest::newRow("no attachment") << QByteArray("{}") << "has:attachment" << false;
+        QTest::newRow("unread inbox") << ann << "is:unread" << true;
+        QTest::newRow("unread sent mail is not unread")
+            << QByteArray(R"({"folder":"sent","is_read":false})") << "is:unread" << false;
+        QTest::newRow("starred") << QByteArray(R"({"flagged":true})") << "is:starred" << true;
+        QTest::newRow("not starred") << ann << "is:starred" << false;
+        QTest::newRow("plain alef finds hamza")
+            << QByteArray(R"({"subject":"رسالة من أحمد"})") << "احمد" << true;
+        QTest::newRow("no diacritics finds diacritics")
+            << QByteArray(R"({"body":"قال مُحَمَّدٌ"})") << "محمد" << true;
+        QTest::newRow("preview when no body")
+            << QByteArray(R"({"preview":"Lunch on Friday"})") << "friday" << true;
+        QTest::newRow("body preferred to preview")
+            << QByteArray(R"({"body":"","preview":"Lunch on Friday"})") << "friday" << false;
+        QTest::newRow("colon term") << QByteArray(R"({"body":"see foo:bar"})") << "foo:bar" << true;
+    }
+    void matchesMessages() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, query);
+        QTEST(matchesSearch(message(json.constData()), SearchQuery::parse(query)), "matches");
+    }
+
+    void searchesOnlyTheStartOfALongBody_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("word ends at 4000") << QString(3995, u'x') + " word" << true;
+        QTest::newRow("word cut at 4000") << QString(3996, u'x') + " word" << false;
+        QTest::newRow("wide characters count as two")
+            << QString(3992, u'x') + QString::fromUcs4(U"\U0001F600\U0001F600") + " word" << false;
+        QTest::newRow("arabic counts per character")
+            << QString(3995, QChar(0x0628)) + " word" << true;
+    }
+    void searchesOnlyTheStartOfALongBody() {
+        QFETCH(QString, body);
+        QTEST(matchesSearch(withBody(body), SearchQuery::parse("word")), "matches");
+    }
+
+    void haystackStaysWithTheRecordObject() {
+        Record record = message(R"({"subject":"Old"})");
+        auto first = _haystack(record);
+        QCOMPARE(_haystack(record).get(), first.get());
+        QCOMPARE(QString::fromUtf8(first->subject()), QStringLiteral("old"));
+
+        record.setText("subject", "New"); // edited in place: the computed texts stay
+        QVERIFY(matchesSearch(record, SearchQuery::parse("subject:old")));
+        Record replaced = record.copy(); // a new object from synchronisation: computed afresh
+        QVERIFY(matchesSearch(replaced, SearchQuery::parse("subject:new")));
+        QVERIFY(!matchesSearch(replaced, SearchQuery::parse("subject:old")));
+    }
+
+    void haystackFieldsAreSeparate() {
+        Haystack h = Haystack::of(message(R"({"sender":" Ann ","recipients":"Bob",)"
+                                          R"("subject":"Hi","body":"Text"})"));
+        QCOMPARE(QString::fromUtf8(h.from()), QStringLiteral("ann"));
+        QCOMPARE(QString::fromUtf8(h.to()), QStringLiteral("bob"));
+        QCOMPARE(QString::fromUtf8(h.subject()), QStringLiteral("hi"));
+        QCOMPARE(QString::fromUtf8(h.all()), QStringLiteral("ann\nbob\nhi\ntext"));
+    }
+
+    void storeFiltersTheViewAndParsesEachTextOnce() {
+        MailStore store;
+        store.messages = {message(R"({"id":1,"subject":"Invoice 12"})"),
+                          message(R"({"id":2,"subject":"Lunch"})"),
+                          message(R"({"id":3,"folder":"sent","subject":"Invoice 13"})")};
+        QSignalSpy notified(&store, &MailStore::storeChanged);
+        store.search(QStringLiteral("invoice"));
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(idsOf(store.visible()), QList<qint64>{1});
+        QCOMPARE(store.searchQuery().terms.constData(), store.searchQuery().terms.constData());
+        store.chooseFolder(QStringLiteral("Sent")); // the text survives a change of view
+        QCOMPARE(idsOf(store.visible()), QList<qint64>{3});
+        store.search(QString());
+        QCOMPARE(store.visible().size(), size_t(1));
+    }
+
+    void leavesSearchEverywhereWhenTheTextChanges() {
+        MailStore store;
+        store.messages = {message(R"({"id":1,"flagged":true,"subject":"invoice2"})"),
+                          message(R"({"id":2,"flagged":true,"subject":"invoice"})")};
+        store.folder = QStringLiteral("All folders");
+        store.liveFolder = message(R"({"id":"__SEARCH__","query":"invoice","back":"Flagged"})");
+        store.liveMessages = {message(R"({"id":-1,"subject":"unrelated"})")};
+        store.query = QStringLiteral("invoice");
+
+        store.search(QStringLiteral(" invoice ")); // same text once trimmed: results stay
+        QCOMPARE(store.folder, QStringLiteral("All folders"));
+        QCOMPARE(idsOf(store.visible()), QList<qint64>{-1}); // not filtered again
+
+        QSignalSpy notified(&store, &MailStore::storeChanged);
+        store.search(QStringLiteral("invoice2"));
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(store.folder, QStringLiteral("Flagged"));
+        QVERIFY(!store.liveFolder);
+        QCOMPARE(idsOf(store.visible()), QList<qint64>{1});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "test_search.moc"
