@@ -51,6 +51,8 @@ QCoro::Task<> MailStore::init() {
     }
     co_await loadCache();
     changed();
+    if (token)
+        co_await sync();
 }
 
 } // namespace tarnwick
