@@ -21,10 +21,11 @@ class SecureStore;
 struct CacheFlush;
 enum class Profile;
 
-// An attachment list as loaded for one message, or the sentence that says why it failed.
+// One message's attachment list: being fetched, failed, or loaded with its records.
 struct AttachmentListState {
+    enum class Status { Loading, Failed, Loaded };
+    Status status = Status::Loading;
     RecordList attachments;
-    std::optional<QString> error;
 };
 
 // The one object that holds everything the signed-in user sees. Screens read its fields,
@@ -169,6 +170,21 @@ public:
     SearchQuery searchQuery() const;
 
     // ---- Reading and acting (client/reader/*.cpp, client/home/*.cpp, client/attachments) ----
+    // The read and flag states to write; an absent value is left as it is.
+    struct StateChange {
+        std::optional<bool> isRead;
+        std::optional<bool> flagged;
+    };
+    // Writes the states at once, then asks the service; on failure puts the old values back
+    // and says so in `statusMessage`. Never throws.
+    QCoro::Task<> setMessageState(qint64 id, StateChange change);
+    // Selects the message, marks it read and fetches its HTML body. Never throws.
+    QCoro::Task<> openMessage(qint64 id);
+    // Fetches the HTML body into the record's "html". Never throws; failures are silent.
+    QCoro::Task<> loadBody(qint64 id);
+    bool isLoadingBody(qint64 id) const { return loadingBodies.contains(id); }
+    // The other messages of the message's conversation in its mailbox, oldest first.
+    RecordList conversation(const Record& message) const;
 
     // ---- Drafts and sending (client/main/draft*.cpp) ----
     // What the compose window saves; `editing` is the draft being edited, if any.

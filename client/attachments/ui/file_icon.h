@@ -1,0 +1,12 @@
+#pragma once
+
+#include "client/theme/ui/icons.h"
+
+#include <QString>
+
+namespace tarnwick {
+
+// The icon of a file: image, PDF, archive, table or plain file.
+Icon fileIcon(const QString& name, const QString& type);
+
+} // namespace tarnwick

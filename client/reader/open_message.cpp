@@ -1,0 +1,59 @@
+// Opening a message: select it, mark it read, fetch its HTML body once per run.
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/search/message_views.h"
+
+namespace tarnwick {
+
+QCoro::Task<> MailStore::openMessage(qint64 id) {
+    if (id < 0)
+        co_return; // messages of server folders open through their own view
+    choose(id);
+    std::optional<Record> message = _message(id);
+    if (!message)
+        co_return;
+    // Archived mail is only being looked at: opening it must not change its state.
+    if (isUnread(*message) && !message->isTrue("archived"))
+        detach(setMessageState(id, {true, std::nullopt}));
+    if (message->isTrue("has_html") && !message->contains("html"))
+        co_await loadBody(id);
+}
+
+namespace {
+
+// The "html" of a message reply: its text, "" when the reply carries none, nullopt when the
+// reply is not one the body can be taken from.
+std::optional<QString> htmlOf(const Reply& reply) {
+    if (reply.status != 200)
+        return std::nullopt;
+    std::optional<Record> map = jsonMap(reply);
+    if (!map)
+        return std::nullopt;
+    std::optional<Record> message = map->map("message");
+    return message ? message->text("html") : QString();
+}
+
+} // namespace
+
+QCoro::Task<> MailStore::loadBody(qint64 id) {
+    if (!token || loadingBodies.contains(id))
+        co_return;
+    loadingBodies.insert(id);
+    changed();
+    std::optional<QString> html;
+    try {
+        Request request;
+        request.pathValues = QStringList{QString::number(id)};
+        html = htmlOf(co_await call(endpoints::message, std::move(request)));
+    } catch (...) {
+        // Silent: the next opening of the message tries again.
+    }
+    if (html) {
+        if (std::optional<Record> message = _message(id))
+            message->setText("html", *html);
+    }
+    loadingBodies.remove(id);
+    changed();
+}
+
+} // namespace tarnwick

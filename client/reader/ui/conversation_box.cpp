@@ -1,0 +1,129 @@
+#include "client/reader/ui/conversation_box.h"
+
+#include "client/contacts/person.h"
+#include "client/format/date_labels.h"
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/reader/ui/eliding_label.h"
+#include "client/reader/ui/reader_icons.h"
+#include "client/reader/ui/text_style.h"
+#include "client/search/message_views.h"
+#include "client/theme/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int foldedCount = 3;
+constexpr int whoWidth = 150;
+
+// A row that opens its message when clicked.
+class ClickableRow : public QWidget {
+public:
+    ClickableRow(std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), m_onClick(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QLabel* iconLabel(Icon icon, Argb colour, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(iconPixmap(icon, themeColor(colour), size, parent->devicePixelRatioF()));
+    return label;
+}
+
+} // namespace
+
+QString _Conversation::heading(qsizetype count) {
+    if (count == 1)
+        return QStringLiteral("1 more message in this conversation");
+    return QString::number(count) + QStringLiteral(" more messages in this conversation");
+}
+
+_Conversation::RowTexts _Conversation::rowTexts(const Record& message) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    RowTexts texts;
+    if (isSent(message)) {
+        QList<Person> recipients = parsePeople(message.text("recipients"));
+        texts.who = QStringLiteral("You → ") +
+                    (recipients.isEmpty() ? QString() : recipients.constFirst().label());
+    } else {
+        texts.who = parsePerson(message.text("sender")).label();
+    }
+    QString snippet = message.contains("preview") ? message.text("preview") : message.text("body");
+    texts.snippet = snippet.replace(whiteSpace, QStringLiteral(" ")).trimmed();
+    texts.time = listTime(message.text("received_at"));
+    return texts;
+}
+
+_Conversation::_Conversation(MailStore& store, const Record& message, Folding folding,
+                             std::function<void()> onExpand, QWidget* parent)
+    : QWidget(parent), m_store(store) {
+    RecordList others = store.conversation(message);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 4, 24, 8);
+    column->setSpacing(4);
+    if (others.empty()) {
+        hide();
+        return;
+    }
+    qsizetype count = qsizetype(others.size());
+    bool all = folding == Folding::Expanded || count <= foldedCount;
+    auto* head = new QHBoxLayout;
+    head->addWidget(iconLabel(reader_icons::conversation, sub(), 16, this));
+    auto* title = new QLabel(heading(count), this);
+    styleText(title, sub(), 12.5, TextWeight::Medium);
+    head->addWidget(title);
+    if (!all) {
+        QString showAllText = QStringLiteral("Show all ") + QString::number(count);
+        auto* showAll = new QPushButton(showAllText, this);
+        setButtonKind(showAll, ButtonKind::Text);
+        connect(showAll, &QPushButton::clicked, this, [onExpand] { onExpand(); });
+        head->addWidget(showAll);
+    }
+    head->addStretch(1);
+    column->addLayout(head);
+    for (auto it = all ? others.begin() : others.end() - foldedCount; it != others.end(); ++it)
+        column->addWidget(_row(*it));
+}
+
+QWidget* _Conversation::_row(const Record& message) {
+    qint64 id = message.integer("id").value_or(0);
+    auto* row = new ClickableRow([this, id] { detach(m_store.openMessage(id)); }, this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(10);
+    bool sent = isSent(message);
+    line->addWidget(iconLabel(sent ? reader_icons::sentArrow : reader_icons::receivedArrow,
+                              sent ? sub() : brand(), 16, row));
+    RowTexts texts = rowTexts(message);
+    auto* who = new ElidingLabel(texts.who, row);
+    who->setFixedWidth(whoWidth);
+    styleText(who, ink(), 13, isUnread(message) ? TextWeight::Bold : TextWeight::Regular);
+    line->addWidget(who);
+    auto* snippet = new ElidingLabel(texts.snippet, row);
+    styleText(snippet, sub(), 13);
+    line->addWidget(snippet, 1);
+    auto* time = new QLabel(texts.time, row);
+    styleText(time, sub(), 12);
+    line->addWidget(time);
+    return row;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,206 @@
+#include "client/reader/ui/message_header.h"
+
+#include "client/format/date_labels.h"
+#include "client/main/mail_store.h"
+#include "client/reader/ui/eliding_label.h"
+#include "client/reader/ui/menu_line.h"
+#include "client/reader/ui/reader_icons.h"
+#include "client/reader/ui/text_style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int menuPeople = 8;
+constexpr int menuWriteAndCopy = 3;
+
+QString labelsOf(const QList<Person>& people) {
+    QStringList labels;
+    for (const Person& person : people)
+        labels << person.label();
+    return labels.join(QStringLiteral(", "));
+}
+
+QLabel* wrappedLine(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleText(label, sub(), 12.5);
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2);
+    return label;
+}
+
+QWidget* senderLine(const Person& sender, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QString shown = !sender.name.isEmpty()      ? sender.name
+                    : !sender.address.isEmpty() ? sender.address
+                                                : QStringLiteral("(Unknown sender)");
+    auto* name = new ElidingLabel(shown, line);
+    styleText(name, ink(), 14, TextWeight::Bold);
+    row->addWidget(name, 0);
+    if (!sender.name.isEmpty() && !sender.address.isEmpty()) {
+        auto* address = new ElidingLabel(QStringLiteral("  <") + sender.address + u'>', line);
+        styleText(address, sub(), 12.5);
+        row->addWidget(address, 1);
+    }
+    return line;
+}
+
+} // namespace
+
+QSet<QString> ownAddresses(const MailStore& store) {
+    QSet<QString> own;
+    for (const Record& box : store.boxes)
+        own.insert(box.text("address").toLower());
+    own.insert(store.email.toLower());
+    return own;
+}
+
+QList<Person> _Header::_people(const Record& message, const QSet<QString>& own) {
+    QList<Person> candidates{parsePerson(message.text("sender"))};
+    candidates << parsePeople(message.text("recipients")) << parsePeople(message.text("cc"));
+    QList<Person> people;
+    QSet<QString> kept;
+    for (const Person& person : candidates) {
+        QString address = person.address.toLower();
+        if (!address.contains(u'@') || own.contains(address) || kept.contains(address))
+            continue;
+        kept.insert(address);
+        people << person;
+    }
+    return people;
+}
+
+_Header::_Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout,
+                 QWidget* parent)
+    : QWidget(parent), m_message(std::move(message)), m_own(std::move(own)),
+      m_hooks(std::move(hooks)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 18, 24, 12);
+    column->setSpacing(12);
+    QString subjectText = m_message.text("subject").trimmed();
+    auto* subject =
+        new QLabel(subjectText.isEmpty() ? QStringLiteral("(No subject)") : subjectText, this);
+    subject->setTextFormat(Qt::PlainText);
+    subject->setWordWrap(true);
+    subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    styleText(subject, ink(), 20, TextWeight::Bold);
+    column->addWidget(subject);
+
+    m_peopleBlock = buildPeopleBlock();
+    QWidget* time = buildTimeBlock();
+    if (layout == HeaderLayout::TimeBeside) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_peopleBlock, 1);
+        row->addWidget(time, 0, Qt::AlignTop);
+        column->addLayout(row);
+    } else {
+        column->addWidget(m_peopleBlock);
+        column->addWidget(time);
+    }
+}
+
+QWidget* _Header::buildPeopleBlock() {
+    auto* block = new QWidget(this);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    lines->addWidget(senderLine(parsePerson(m_message.text("sender")), block));
+    QList<Person> recipients = parsePeople(m_message.text("recipients"));
+    QString to = recipients.isEmpty() ? m_message.text("recipients") : labelsOf(recipients);
+    lines->addWidget(wrappedLine(QStringLiteral("To: ") + to, block));
+    QList<Person> cc = parsePeople(m_message.text("cc"));
+    if (!cc.isEmpty())
+        lines->addWidget(wrappedLine(QStringLiteral("Cc: ") + labelsOf(cc), block));
+    block->setCursor(Qt::PointingHandCursor);
+    block->installEventFilter(this);
+    for (QWidget* child : block->findChildren<QWidget*>())
+        child->installEventFilter(this);
+    return block;
+}
+
+QWidget* _Header::buildTimeBlock() {
+    auto* block = new QWidget(this);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* time = new QLabel(fullTime(m_message.text("received_at")), block);
+    styleText(time, sub(), 12.5);
+    column->addWidget(time, 0, Qt::AlignRight);
+    return block;
+}
+
+bool _Header::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton) {
+            _personMenu(click->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<_Header::MenuEntry> _Header::menuEntries() const {
+    QList<Person> people = _people().mid(0, menuPeople);
+    QList<MenuEntry> entries;
+    if (m_hooks.findMailWith) {
+        for (const Person& person : people) {
+            QString subtitle = person.label() == person.name ? person.address : QString();
+            entries << MenuEntry{MenuEntry::Kind::Find,
+                                 QStringLiteral("All mail with ") + person.label(), subtitle,
+                                 person.address};
+        }
+    }
+    for (const Person& person : people.mid(0, menuWriteAndCopy))
+        entries << MenuEntry{MenuEntry::Kind::Write,
+                             QStringLiteral("New mail to ") + person.label(),
+                             {},
+                             person.address};
+    for (const Person& person : people.mid(0, menuWriteAndCopy))
+        entries << MenuEntry{
+            MenuEntry::Kind::Copy, QStringLiteral("Copy ") + person.address, {}, person.address};
+    return entries;
+}
+
+void _Header::_personMenu(QPoint globalPosition) {
+    QList<MenuEntry> entries = menuEntries();
+    if (entries.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool dividerDue = m_hooks.findMailWith != nullptr;
+    for (const MenuEntry& entry : entries) {
+        if (dividerDue && entry.kind != MenuEntry::Kind::Find) {
+            menu->addSeparator();
+            dividerDue = false;
+        }
+        Icon icon = entry.kind == MenuEntry::Kind::Find    ? Icon::Search
+                    : entry.kind == MenuEntry::Kind::Write ? Icon::Edit
+                                                           : reader_icons::copy;
+        QAction* action = addMenuLine(menu, icon, entry.title, entry.subtitle);
+        connect(action, &QAction::triggered, this, [this, entry] { run(entry); });
+    }
+    menu->popup(globalPosition);
+}
+
+void _Header::run(const MenuEntry& entry) {
+    using Kind = MenuEntry::Kind;
+    const auto& hook = entry.kind == Kind::Find    ? m_hooks.findMailWith
+                       : entry.kind == Kind::Write ? m_hooks.writeTo
+                                                   : m_hooks.copy;
+    if (hook)
+        hook(entry.address);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "client/contacts/person.h"
+#include "client/main/record.h"
+
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+namespace tarnwick {
+
+class MailStore;
+
+// The user's own addresses, lower-cased: every mailbox's and the signed-in account's.
+QSet<QString> ownAddresses(const MailStore& store);
+
+// The time and account chip beside the sender block in wide windows, under it in narrow ones.
+enum class HeaderLayout { TimeBeside, TimeBelow };
+
+// The message header: subject, sender, recipients, time and the mailbox's chip. A click on the
+// people opens a menu to find mail with one of them, write to them or copy their address.
+class _Header : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString&)> findMailWith; // absent in message windows
+        std::function<void(const QString&)> writeTo;
+        std::function<void(const QString&)> copy;
+    };
+
+    // One entry of the person menu.
+    struct MenuEntry {
+        enum class Kind { Find, Write, Copy };
+        Kind kind;
+        QString title;
+        QString subtitle;
+        QString address;
+    };
+
+    _Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout, QWidget* parent);
+
+    // The people of the message other than the user, each once, in header order.
+    static QList<Person> _people(const Record& message, const QSet<QString>& own);
+    QList<Person> _people() const { return _people(m_message, m_own); }
+
+    // The person menu's entries, in order; the divider follows the "find" entries.
+    QList<MenuEntry> menuEntries() const;
+    void _personMenu(QPoint globalPosition);
+
+private:
+    QWidget* buildPeopleBlock();
+    QWidget* buildTimeBlock();
+    void run(const MenuEntry& entry);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Record m_message;
+    QSet<QString> m_own;
+    Hooks m_hooks;
+    QWidget* m_peopleBlock = nullptr;
+};
+
+} // namespace tarnwick

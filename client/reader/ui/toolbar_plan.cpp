@@ -1,0 +1,113 @@
+#include "client/reader/ui/toolbar_plan.h"
+
+#include "client/home/combined_views.h"
+#include "client/main/mail_store.h"
+#include "client/reader/ui/reader_icons.h"
+#include "client/search/message_views.h"
+
+namespace tarnwick {
+
+namespace {
+
+ToolEntry entry(ToolEntry::Kind kind, const char* label, Icon icon) {
+    ToolEntry made;
+    made.kind = kind;
+    made.label = QString::fromUtf8(label);
+    made.icon = icon;
+    return made;
+}
+
+ToolEntry button(const char* label, Icon icon, const char* action) {
+    ToolEntry made = entry(ToolEntry::Kind::Button, label, icon);
+    made.action = QString::fromLatin1(action);
+    return made;
+}
+
+ToolEntry stateButton(const char* label, Icon icon, StateAction state) {
+    ToolEntry made = entry(ToolEntry::Kind::Button, label, icon);
+    made.state = state;
+    made.flagColour = state == StateAction::ClearFlag;
+    return made;
+}
+
+ToolEntry divider() {
+    return entry(ToolEntry::Kind::Divider, "", Icon::Mail);
+}
+
+QList<ToolEntry> firstGroup(const Record& message) {
+    return {button("Move", reader_icons::move, "move"),
+            isSnoozed(message) ? button("Unsnooze", reader_icons::unsnooze, "unsnooze")
+                               : button("Snooze", Icon::Snooze, "snooze"),
+            button("Make a rule", Icon::Rule, "rule")};
+}
+
+QList<ToolEntry> secondGroup(const Record& message) {
+    return {isUnread(message)
+                ? stateButton("Mark as read", Icon::MarkRead, StateAction::MarkRead)
+                : stateButton("Mark as unread", Icon::MarkUnread, StateAction::MarkUnread),
+            message.isTrue("flagged")
+                ? stateButton("Clear flag", Icon::Flag, StateAction::ClearFlag)
+                : stateButton("Flag", Icon::OutlinedFlag, StateAction::Flag)};
+}
+
+QList<ToolEntry> movingGroup(const MailStore& store, const Record& message, WidthClass width,
+                             ReaderPlace place) {
+    if (combinedArchiveOpen(store))
+        return {button("Move to Inbox", Icon::Inbox, "inbox"), divider()};
+    if (message.isTrue("live")) {
+        QList<ToolEntry> group{combinedJunkOpen(store)
+                                   ? button("Not junk", Icon::Inbox, "inbox")
+                                   : button("Move to Inbox", Icon::Inbox, "inbox")};
+        if (!combinedTrashOpen(store))
+            group << button("Delete", Icon::DeleteOutline, "delete");
+        return group << divider();
+    }
+    if (isSent(message))
+        return {};
+    QList<ToolEntry> group{button("Delete", Icon::DeleteOutline, "delete"),
+                           button("Archive", Icon::Archive, "archive")};
+    if (width != WidthClass::Narrow && place == ReaderPlace::Pane)
+        group << firstGroup(message);
+    return group << divider();
+}
+
+QList<ToolEntry> moreMenu(const Record& message, ReaderPlace place) {
+    QList<ToolEntry> menu;
+    if (place == ReaderPlace::Pane && !message.isTrue("live") && !isSent(message))
+        menu << firstGroup(message);
+    menu << button("Reply all", reader_icons::replyAll, "reply_all");
+    return menu << secondGroup(message);
+}
+
+} // namespace
+
+WidthClass widthClassOf(int windowWidth) {
+    if (windowWidth >= 1280)
+        return WidthClass::Wide;
+    return windowWidth < 700 ? WidthClass::Narrow : WidthClass::Medium;
+}
+
+ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClass width,
+                        ReaderPlace place, BackButton back) {
+    ToolbarPlan plan;
+    plan.showLabels = width == WidthClass::Wide;
+    if (back == BackButton::Shown)
+        plan.entries << entry(ToolEntry::Kind::Back, "Back", Icon::ArrowBack);
+    plan.entries << movingGroup(store, message, width, place);
+    plan.entries << button("Reply", reader_icons::reply, "reply");
+    if (width != WidthClass::Narrow)
+        plan.entries << button("Reply all", reader_icons::replyAll, "reply_all");
+    plan.entries << button("Forward", reader_icons::forward, "forward");
+    if (!combinedArchiveOpen(store)) {
+        if (width == WidthClass::Narrow) {
+            plan.entries << entry(ToolEntry::Kind::More, "More", reader_icons::more);
+            plan.moreMenu = moreMenu(message, place);
+        } else {
+            plan.entries << divider() << secondGroup(message);
+        }
+    }
+    plan.spinner = store.isLoadingBody(message.integer("id").value_or(0));
+    return plan;
+}
+
+} // namespace tarnwick
