@@ -33,6 +33,13 @@ QCoro::Task<Reply> fetchList(MailStore& store, const Record& message) {
     co_return co_await store.call(endpoints::messageAttachments, std::move(request));
 }
 
+AttachmentListState stateOf(AttachmentListState::Status status, RecordList attachments = {}) {
+    AttachmentListState state;
+    state.status = status;
+    state.attachments = std::move(attachments);
+    return state;
+}
+
 RecordList withoutInline(const RecordList& attachments) {
     RecordList files;
     for (const Record& attachment : attachments) {
@@ -74,17 +81,17 @@ QCoro::Task<> Attachments::loadAttachments(MailStore& store, Record message) {
     if (entry != store.attachmentLists.cend() &&
         entry->status == AttachmentListState::Status::Loading)
         co_return;
-    store.attachmentLists.insert(id, {AttachmentListState::Status::Loading, {}});
+    store.attachmentLists.insert(id, stateOf(AttachmentListState::Status::Loading));
     store.changed();
     try {
         Reply reply = co_await fetchList(store, message);
         Record map =
             LiveFolders::_liveJson(store, reply, message.integer("mailbox_id").value_or(0));
-        store.attachmentLists.insert(
-            id, {AttachmentListState::Status::Loaded, withoutInline(rows(map, "attachments"))});
+        RecordList files = withoutInline(rows(map, "attachments"));
+        store.attachmentLists.insert(id, stateOf(AttachmentListState::Status::Loaded, files));
         store.attachmentsFetchedAt.insert(id, now());
     } catch (...) {
-        store.attachmentLists.insert(id, {AttachmentListState::Status::Failed, {}});
+        store.attachmentLists.insert(id, stateOf(AttachmentListState::Status::Failed));
         store.attachmentsFetchedAt.remove(id);
     }
     store.changed();

@@ -142,8 +142,10 @@ QCoro::Task<> moveMessage(MailStore& store, std::weak_ptr<ActionHost> host, Reco
     std::optional<Record> folder = co_await std::move(picking);
     if (!folder || host.expired())
         co_return;
-    co_await act(store, host, message, QStringLiteral("move"),
-                 {asText(*folder, "id"), asText(*folder, "name")});
+    MoveTarget target;
+    target.folder = asText(*folder, "id");
+    target.folderName = asText(*folder, "name");
+    co_await act(store, host, message, QStringLiteral("move"), target);
 }
 
 void toggleRead(MailStore& store) {

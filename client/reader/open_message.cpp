@@ -14,7 +14,7 @@ QCoro::Task<> MailStore::openMessage(qint64 id) {
         co_return;
     // Archived mail is only being looked at: opening it must not change its state.
     if (isUnread(*message) && !message->isTrue("archived"))
-        detach(setMessageState(id, {true, std::nullopt}));
+        detach(setMessageState(id, StateChange{true, std::nullopt}));
     if (message->isTrue("has_html") && !message->contains("html"))
         co_await loadBody(id);
 }

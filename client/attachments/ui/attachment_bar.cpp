@@ -28,6 +28,13 @@ QString countText(qsizetype count) {
     return QString::number(count) + QStringLiteral(" attachments");
 }
 
+Notice couldNotOpen(const QString& name) {
+    Notice notice;
+    notice.text = QStringLiteral("Could not open ") + name + u'.';
+    notice.length = NoticeLength::Failure;
+    return notice;
+}
+
 } // namespace
 
 AttachmentBar::AttachmentBar(MailStore& store, Record message,
@@ -135,13 +142,8 @@ QCoro::Task<> AttachmentBar::_open(Record attachment) {
     bool opened = false;
     if (opener)
         opened = co_await openWebLink(*opener, QUrl(attachment.text("url")));
-    if (!opened && self && self->isVisible() && self->m_showNotice) {
-        self->m_showNotice(
-            Notice{QStringLiteral("Could not open ") + attachment.text("name") + u'.',
-                   NoticeLength::Failure,
-                   NoticeOrder::AfterCurrent,
-                   {}});
-    }
+    if (!opened && self && self->isVisible() && self->m_showNotice)
+        self->m_showNotice(couldNotOpen(attachment.text("name")));
 }
 
 } // namespace tarnwick
