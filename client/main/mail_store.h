@@ -172,8 +172,8 @@ public:
     // ---- Reading and acting (client/reader/*.cpp, client/home/*.cpp, client/attachments) ----
     // The read and flag states to write; an absent value is left as it is.
     struct StateChange {
-        std::optional<bool> isRead;
-        std::optional<bool> flagged;
+        std::optional<bool> isRead = std::nullopt;
+        std::optional<bool> flagged = std::nullopt;
     };
     // Writes the states at once, then asks the service; on failure puts the old values back
     // and says so in `statusMessage`. Never throws.
