@@ -1,5 +1,7 @@
 #include "client/main/ui/screens.h"
 
+#include "client/main/ui/sign_in.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,8 +19,8 @@ QWidget* simpleScreen(const QString& text, QWidget* parent) {
 
 } // namespace
 
-QWidget* createSignInScreen(MailStore&, QWidget* parent) {
-    return simpleScreen(QStringLiteral("Tarnwick\nSign in to your Tarnwick account"), parent);
+QWidget* createSignInScreen(MailStore& store, QWidget* parent) {
+    return new SignIn(store, parent);
 }
 
 QWidget* createHomeScreen(MailStore&, QWidget* parent) {
