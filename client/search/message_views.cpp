@@ -25,12 +25,15 @@ bool isSnoozed(const Record& message) {
     return isSnoozedAt(message, nowMs());
 }
 
-bool isInboxAt(const Record& message, qint64 nowMs) {
+bool isInboxFolder(const Record& message) {
     static const Key folder("folder");
-    const ValueKind kind = message.kind(folder);
-    const bool inbox =
-        kind == ValueKind::Null || (kind == ValueKind::Text && message.utf8(folder) == "inbox");
-    return inbox && !isSnoozedAt(message, nowMs);
+    const QByteArrayView name = message.utf8(folder);
+    // One lookup for the usual case; only an empty name needs to know whether it is absent.
+    return name.isEmpty() ? message.kind(folder) == ValueKind::Null : name == "inbox";
+}
+
+bool isInboxAt(const Record& message, qint64 nowMs) {
+    return isInboxFolder(message) && !isSnoozedAt(message, nowMs);
 }
 
 bool isInbox(const Record& message) {

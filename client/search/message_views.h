@@ -17,6 +17,8 @@ bool isSnoozedAt(const Record& message, qint64 nowMs);
 // Inbox mail (an absent "folder" counts as inbox) that is not snoozed now.
 bool isInbox(const Record& message);
 bool isInboxAt(const Record& message, qint64 nowMs);
+// Only the folder part of the test: "folder" is "inbox" or absent.
+bool isInboxFolder(const Record& message);
 
 bool isSent(const Record& message);
 

@@ -4,23 +4,20 @@
 #include "client/search/message_views.h"
 #include "client/search/parse_time.h"
 
-#include <cstring>
-
 namespace tarnwick {
 namespace {
 
-std::vector<QByteArray> toUtf8(const QStringList& texts) {
-    std::vector<QByteArray> needles;
+std::vector<Substring> toUtf8(const QStringList& texts) {
+    std::vector<Substring> needles;
     needles.reserve(size_t(texts.size()));
     for (const QString& text : texts)
-        needles.push_back(text.toUtf8());
+        needles.emplace_back(text.toUtf8());
     return needles;
 }
 
-bool containsAll(QByteArrayView haystack, const std::vector<QByteArray>& needles) {
-    for (const QByteArray& needle : needles)
-        if (!memmem(haystack.data(), size_t(haystack.size()), needle.constData(),
-                    size_t(needle.size())))
+bool containsAll(QByteArrayView haystack, const std::vector<Substring>& needles) {
+    for (const Substring& needle : needles)
+        if (!needle.isIn(haystack))
             return false;
     return true;
 }

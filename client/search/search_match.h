@@ -2,6 +2,7 @@
 
 #include "client/main/record.h"
 #include "client/search/search_query.h"
+#include "client/search/substring.h"
 
 #include <vector>
 
@@ -22,10 +23,10 @@ public:
 private:
     bool switchesHold(const Record& message) const;
 
-    std::vector<QByteArray> m_terms;
-    std::vector<QByteArray> m_from;
-    std::vector<QByteArray> m_to;
-    std::vector<QByteArray> m_subject;
+    std::vector<Substring> m_terms;
+    std::vector<Substring> m_from;
+    std::vector<Substring> m_to;
+    std::vector<Substring> m_subject;
     bool m_hasAttachment;
     bool m_unread;
     bool m_flagged;

@@ -34,6 +34,9 @@ bool liveFolderIs(const std::optional<Record>& liveFolder, QStringView marker) {
 // The filter of one local view, decided once per list rather than once per message.
 class ViewFilter {
 public:
+    // A server-side view shows every message it loaded.
+    static ViewFilter everything(qint64 nowMs) { return ViewFilter(Kind::Everything, nowMs); }
+
     ViewFilter(const QString& folder, qint64 nowMs) : m_nowMs(nowMs) {
         if (folder == u"All inboxes")
             m_kind = Kind::Inbox;
@@ -49,28 +52,37 @@ public:
             m_address = folder.toUtf8(); // a mailbox's inbox; other names keep nothing
     }
 
-    bool passes(const Record& message) const {
+    // `mayBeSnoozed` is false when the message has no snooze time at all, which spares
+    // reading one for every message of a large list.
+    bool passes(const Record& message, bool mayBeSnoozed) const {
         static const Key address("address");
+        static const Key isRead("is_read");
+        const auto inboxNow = [&] {
+            return isInboxFolder(message) && !(mayBeSnoozed && isSnoozedAt(message, m_nowMs));
+        };
         switch (m_kind) {
+        case Kind::Everything:
+            return true;
         case Kind::Inbox:
-            return isInboxAt(message, m_nowMs);
+            return inboxNow();
         case Kind::Unread:
-            return isUnreadAt(message, m_nowMs);
+            return message.isFalse(isRead) && inboxNow();
         case Kind::Flagged:
-            return isFlagged(message) && isInboxAt(message, m_nowMs);
+            return isFlagged(message) && inboxNow();
         case Kind::Sent:
             return isSent(message);
         case Kind::Snoozed:
-            return isSnoozedAt(message, m_nowMs);
+            return mayBeSnoozed && isSnoozedAt(message, m_nowMs);
         case Kind::Mailbox:
-            return message.isText(address) && message.utf8(address) == m_address &&
-                   isInboxAt(message, m_nowMs);
+            return message.isText(address) && message.utf8(address) == m_address && inboxNow();
         }
         return false;
     }
 
 private:
-    enum class Kind { Inbox, Unread, Flagged, Sent, Snoozed, Mailbox };
+    enum class Kind { Everything, Inbox, Unread, Flagged, Sent, Snoozed, Mailbox };
+    ViewFilter(Kind kind, qint64 nowMs) : m_kind(kind), m_nowMs(nowMs) {}
+
     Kind m_kind = Kind::Mailbox;
     QByteArray m_address;
     qint64 m_nowMs;
@@ -104,18 +116,19 @@ RecordList MailStore::visible() const {
     const qint64 now = nowMs();
     const bool live = liveFolder.has_value();
     const RecordList& source = live ? liveMessages : messages;
-    const std::optional<ViewFilter> view =
-        live ? std::nullopt : std::optional<ViewFilter>(ViewFilter(folder, now));
+    const ViewFilter view = live ? ViewFilter::everything(now) : ViewFilter(folder, now);
     // Results of the search in all folders were matched by the service already.
     const bool searched = !liveFolderIs(liveFolder, u"__SEARCH__");
     const SearchMatcher matcher(searched ? searchQuery() : SearchQuery(), now);
 
     RecordList shown;
+    shown.reserve(source.size());
     bool anySnoozeTime = false;
     for (const Record& message : source) {
-        if ((view && !view->passes(message)) || !matcher.matches(message))
+        const bool hasSnoozeTime = message.isText(snoozedUntilKey());
+        if (!view.passes(message, hasSnoozeTime) || !matcher.matches(message))
             continue;
-        anySnoozeTime = anySnoozeTime || message.isText(snoozedUntilKey());
+        anySnoozeTime = anySnoozeTime || hasSnoozeTime;
         shown.push_back(message);
     }
     if (live)

@@ -2,6 +2,7 @@
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
 #include "client/search/search_match.h"
+#include "client/search/substring.h"
 #include "tests/search/message_fixtures.h"
 #include "tests/support/fakes.h"
 
@@ -190,6 +191,30 @@ private slots:
     void searchesOnlyTheStartOfALongBody() {
         QFETCH(QString, body);
         QTEST(matchesSearch(withBody(body), SearchQuery::parse("word")), "matches");
+    }
+
+    // The vector scan must agree with a plain search at every position, including matches
+    // that straddle or end a 16- or 32-byte block and texts shorter than one block.
+    void substringAgreesWithPlainSearch() {
+        const QByteArray needles[] = {"ab",      "abc",    "abcd",
+                                      "invoice", "اجتماع", QByteArray(40, 'a') + 'b'};
+        for (const QByteArray& needle : needles) {
+            const Substring substring(needle);
+            for (int size = 0; size <= 100; ++size) {
+                for (int at = 0; at + needle.size() <= size; ++at) {
+                    QByteArray text(size, 'a');
+                    text.replace(at, needle.size(), needle);
+                    QVERIFY2(substring.isIn(text),
+                             qPrintable(needle + " at " + QByteArray::number(at)));
+                }
+                QByteArray text(size, 'a');
+                if (size >= 1)
+                    text[size - 1] = needle.back(); // last byte alone is no match
+                const bool expected = std::string_view(text.constData(), size_t(text.size()))
+                                          .find(needle.constData()) != std::string_view::npos;
+                QCOMPARE(substring.isIn(text), expected);
+            }
+        }
     }
 
     void haystackStaysWithTheRecordObject() {
