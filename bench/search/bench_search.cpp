@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
         {"from:", QStringLiteral("from:ann"), QStringLiteral("ann")},
         {"Arabic word", QStringLiteral("اجتماع"), QStringLiteral("اجتماع")},
     };
-    std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found", "plain scan ms",
-                "GB/s", "ratio");
+    std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found",
+                "plain scan ms", "GB/s", "ratio");
     for (const Query& query : queries) {
         // A keystroke changes the text, so each run parses it afresh, as typing does.
         int run = 0;

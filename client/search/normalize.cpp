@@ -123,9 +123,29 @@ bool isSpace(char32_t c) {
 
 // Writes the folded form of the UTF-8 text at `out`; returns the end of what was written.
 // `out` must have room for twice the input (lower-casing grows a character by at most that).
+// Lower-cases eight ASCII bytes at once: each byte from 'A' to 'Z' gains 0x20.
+quint64 lowerAsciiWord(quint64 word) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 atLeastA = word + ones * (0x80 - 'A');
+    const quint64 aboveZ = word + ones * (0x7F - 'Z');
+    const quint64 upper = atLeastA & ~aboveZ & (ones * 0x80);
+    return word | (upper >> 2);
+}
+
 char* foldInto(const uchar* p, const uchar* end, char* out) {
     const FoldTable& table = foldTable();
     while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) { // eight ASCII bytes
+                word = lowerAsciiWord(word);
+                std::memcpy(out, &word, 8);
+                p += 8;
+                out += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             const uchar b = *p++;
             *out++ = char(b >= 'A' && b <= 'Z' ? b + 32 : b);

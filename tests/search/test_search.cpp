@@ -103,6 +103,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("case and trimming") << "  Hello WORLD \n"
                                            << "hello world";
+        QTest::newRow("every ASCII letter and its neighbours")
+            << "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[`abcdefghijklmnopqrstuvwxyz{ 0123456789"
+            << "@abcdefghijklmnopqrstuvwxyz[`abcdefghijklmnopqrstuvwxyz{ 0123456789";
+        QTest::newRow("ASCII runs around other letters")
+            << QString::fromUtf8("ABCDEFGÄHIJKLMNOPQRSTÖ")
+            << QString::fromUtf8("abcdefgähijklmnopqrstö");
         QTest::newRow("full lower-casing")
             << QString::fromUtf8("İstanbul") << QString::fromUtf8("i\u0307stanbul");
         QTest::newRow("sharp s") << QString::fromUtf8("STRAẞE") << QString::fromUtf8("straße");
@@ -170,7 +176,8 @@ private slots:
             << QByteArray(R"({"preview":"Lunch on Friday"})") << "friday" << true;
         QTest::newRow("body preferred to preview")
             << QByteArray(R"({"body":"","preview":"Lunch on Friday"})") << "friday" << false;
-        QTest::newRow("colon term") << QByteArray(R"({"body":"see foo:bar"})") << "foo:bar" << true;
+        QTest::newRow("colon term")
+            << QByteArray(R"({"body":"see foo:bar"})") << "foo:bar" << true;
     }
     void matchesMessages() {
         QFETCH(QByteArray, json);

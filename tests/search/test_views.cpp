@@ -59,8 +59,8 @@ private slots:
                           R"("snoozed_until":"2025-06-10T13:30:00+02:00"})")
             << inbox << 0 << 0;
         QTest::newRow("unreadable snooze time is not snoozed")
-            << QByteArray(R"({"id":1,"address":"ann@example.com","snoozed_until":"soon"})") << inbox
-            << 0 << 0;
+            << QByteArray(R"({"id":1,"address":"ann@example.com","snoozed_until":"soon"})")
+            << inbox << 0 << 0;
     }
     void viewsAndCountsOfOneMessage() {
         QFETCH(QByteArray, json);
