@@ -4,9 +4,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace tarnwick::testing {
 
-ServiceProcess::~ServiceProcess() { stop(); }
+ServiceProcess::~ServiceProcess() {
+    stop();
+}
 
 bool ServiceProcess::start(const QStringList& arguments) {
     const QString binary = qEnvironmentVariable("TARNWICK_SERVICE_BIN");
@@ -19,6 +24,8 @@ bool ServiceProcess::start(const QStringList& arguments) {
     process_.setProgram(binary);
     process_.setArguments(all);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // If the test dies, the service goes with it instead of holding the test's output open.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start();
     const QRegularExpression listening(R"(^listening on http://127\.0\.0\.1:(\d+)\s*$)");
     QDeadlineTimer deadline(60000);
@@ -50,6 +57,14 @@ void ServiceProcess::stop() {
             process_.waitForFinished();
         }
     }
+}
+
+int ServiceProcess::terminate(int waitMs) {
+    process_.terminate();
+    if (!process_.waitForFinished(waitMs) || process_.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    return process_.exitCode();
 }
 
 std::unique_ptr<httplib::Client> ServiceProcess::client() const {
@@ -107,9 +122,9 @@ Reply ServiceProcess::del(const std::string& path, const std::string& token) con
 }
 
 std::string ServiceProcess::login(const std::string& email, const std::string& password) const {
-    const Reply reply = post("/api/native/login/", {{"email", email},
-                                                    {"password", password},
-                                                    {"device", "Tarnwick test"}});
+    const Reply reply =
+        post("/api/native/login/",
+             {{"email", email}, {"password", password}, {"device", "Tarnwick test"}});
     if (reply.status != 200 || !reply.json.contains("token")) {
         return {};
     }

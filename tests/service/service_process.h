@@ -35,6 +35,10 @@ public:
     bool start(const QStringList& arguments);
     void stop();
 
+    // Sends SIGTERM and returns the exit code, or -1 when the service did not exit within
+    // the time given.
+    int terminate(int waitMs);
+
     int port() const { return port_; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -67,3 +71,21 @@ private:
 Reply toReply(const httplib::Result& result);
 
 } // namespace tarnwick::testing
+
+// Complete, so that overload resolution can rule out QTest's qfloat16 comparison for JSON.
+#include <QFloat16>
+#include <QString>
+#include <QTest>
+
+namespace QTest {
+
+// QCOMPARE with a JSON value on the left compares as JSON and prints both sides as JSON.
+template <class T>
+inline bool qCompare(const nlohmann::json& actual, const T& expected, const char* actualText,
+                     const char* expectedText, const char* file, int line) {
+    const nlohmann::json wanted = expected;
+    return qCompare(QString::fromStdString(actual.dump()), QString::fromStdString(wanted.dump()),
+                    actualText, expectedText, file, line);
+}
+
+} // namespace QTest

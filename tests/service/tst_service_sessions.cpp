@@ -2,7 +2,10 @@
 // including sign-up and account deletion.
 #include "service_process.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <future>
 
 using tarnwick::testing::Reply;
 using tarnwick::testing::ServiceProcess;
@@ -21,19 +24,25 @@ private slots:
     void webPages_data();
     void webPages();
     void signupCreatesAnAccountThatCanBeDeleted();
+    void stopsCleanlyWhileLongPollsWait();
 
 private:
     ServiceProcess service_;
+    std::string token_;
 };
 
 void ServiceSessions::initTestCase() {
     QVERIFY(service_.start({"--user", "ann@tarnwick.test:ann-password-1"}));
+    token_ = service_.login("ann@tarnwick.test", "ann-password-1");
+    QVERIFY(!token_.empty());
 }
 
 void ServiceSessions::loginReplies_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
-    QTest::newRow("valid") << QByteArray(R"({"email":"ann@tarnwick.test","password":"ann-password-1","device":"Tarnwick linux"})")
+    QTest::newRow("valid") << QByteArray(
+                                  R"({"email":"ann@tarnwick.test","password":"ann-password-1",)"
+                                  R"("device":"Tarnwick linux"})")
                            << 200;
     QTest::newRow("address in other case")
         << QByteArray(R"({"email":" ANN@tarnwick.test ","password":"ann-password-1"})") << 200;
@@ -65,23 +74,35 @@ void ServiceSessions::loginReplies() {
 void ServiceSessions::tokenIsRequired_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
-    QTest::newRow("bootstrap") << "GET" << "/api/native/bootstrap/";
-    QTest::newRow("messages") << "GET" << "/api/native/messages/";
-    QTest::newRow("changes") << "GET" << "/api/native/changes/?after=0";
-    QTest::newRow("wait") << "GET" << "/api/native/wait/?after=0";
-    QTest::newRow("drafts") << "POST" << "/api/native/drafts/";
-    QTest::newRow("send") << "POST" << "/api/native/send/";
-    QTest::newRow("state") << "POST" << "/api/native/messages/1/state/";
-    QTest::newRow("attachments") << "GET" << "/api/native/messages/1/attachments/";
-    QTest::newRow("preferences") << "PATCH" << "/api/native/preferences/";
-    QTest::newRow("folders") << "GET" << "/api/native/mailboxes/1/folders/";
-    QTest::newRow("logout") << "POST" << "/api/native/logout/";
+    QTest::newRow("bootstrap") << "GET"
+                               << "/api/native/bootstrap/";
+    QTest::newRow("messages") << "GET"
+                              << "/api/native/messages/";
+    QTest::newRow("changes") << "GET"
+                             << "/api/native/changes/?after=0";
+    QTest::newRow("wait") << "GET"
+                          << "/api/native/wait/?after=0";
+    QTest::newRow("drafts") << "POST"
+                            << "/api/native/drafts/";
+    QTest::newRow("send") << "POST"
+                          << "/api/native/send/";
+    QTest::newRow("state") << "POST"
+                           << "/api/native/messages/1/state/";
+    QTest::newRow("attachments") << "GET"
+                                 << "/api/native/messages/1/attachments/";
+    QTest::newRow("preferences") << "PATCH"
+                                 << "/api/native/preferences/";
+    QTest::newRow("folders") << "GET"
+                             << "/api/native/mailboxes/1/folders/";
+    QTest::newRow("logout") << "POST"
+                            << "/api/native/logout/";
 }
 
 void ServiceSessions::tokenIsRequired() {
     QFETCH(QString, method);
     QFETCH(QString, path);
-    for (const std::string token : {"", "0000000000000000000000000000000000000000000000000000000000000000"}) {
+    for (const std::string token :
+         {"", "0000000000000000000000000000000000000000000000000000000000000000"}) {
         const std::string p = path.toStdString();
         const Reply reply = method == "GET"     ? service_.get(p, token)
                             : method == "PATCH" ? service_.patch(p, {{"a", 1}}, token)
@@ -93,7 +114,7 @@ void ServiceSessions::tokenIsRequired() {
 
 void ServiceSessions::logoutEndsOnlyThatSession() {
     const std::string first = service_.login("ann@tarnwick.test", "ann-password-1");
-    const std::string second = service_.login("ann@tarnwick.test", "ann-password-1");
+    const std::string& second = token_;
     QVERIFY(!first.empty() && first != second);
     QCOMPARE(service_.get("/api/native/bootstrap/", first).status, 200);
     // The client's logout sends only the Authorization header and no body.
@@ -103,15 +124,15 @@ void ServiceSessions::logoutEndsOnlyThatSession() {
 }
 
 void ServiceSessions::apiErrorsAreJson() {
-    const std::string token = service_.login("ann@tarnwick.test", "ann-password-1");
+    const std::string token = token_;
     const Reply missing = service_.get("/api/native/no-such-endpoint/", token);
     QCOMPARE(missing.status, 404);
     QVERIFY(missing.json["error"].is_string());
     const Reply badBody = service_.postRaw("/api/native/drafts/", "{not json", token);
     QCOMPARE(badBody.status, 400);
     QVERIFY(badBody.json["error"].is_string());
-    const Reply wrongType = service_.post("/api/native/messages/1/state/",
-                                          {{"is_read", "yes"}}, token);
+    const Reply wrongType =
+        service_.post("/api/native/messages/1/state/", {{"is_read", "yes"}}, token);
     QCOMPARE(wrongType.status, 400);
     const Reply badCursor = service_.get("/api/native/changes/?after=abc", token);
     QCOMPARE(badCursor.status, 400);
@@ -120,12 +141,18 @@ void ServiceSessions::apiErrorsAreJson() {
 void ServiceSessions::webPages_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("home") << "/" << "Tarnwick";
-    QTest::newRow("signup") << "/signup/" << "<form";
-    QTest::newRow("password reset") << "/password-reset/" << "password";
-    QTest::newRow("privacy") << "/privacy/" << "hash";
-    QTest::newRow("deletion info") << "/account/deletion-info/" << "/account/delete/";
-    QTest::newRow("delete") << "/account/delete/" << "<form";
+    QTest::newRow("home") << "/"
+                          << "Tarnwick";
+    QTest::newRow("signup") << "/signup/"
+                            << "<form";
+    QTest::newRow("password reset") << "/password-reset/"
+                                    << "password";
+    QTest::newRow("privacy") << "/privacy/"
+                             << "hash";
+    QTest::newRow("deletion info") << "/account/deletion-info/"
+                                   << "/account/delete/";
+    QTest::newRow("delete") << "/account/delete/"
+                            << "<form";
 }
 
 void ServiceSessions::webPages() {
@@ -143,8 +170,7 @@ void ServiceSessions::signupCreatesAnAccountThatCanBeDeleted() {
     };
     const std::string fields = "email=new%40tarnwick.test&password=long-enough-1";
     QCOMPARE(form("/signup/", fields + "&confirm=other-password").status, 400);
-    QCOMPARE(form("/signup/", "email=x&password=long-enough-1&confirm=long-enough-1").status,
-             400);
+    QCOMPARE(form("/signup/", "email=x&password=long-enough-1&confirm=long-enough-1").status, 400);
     QCOMPARE(form("/signup/", fields + "&confirm=long-enough-1&name=%3Cb%3E").status, 200);
     // The same address cannot sign up twice, nor take an existing account's address.
     QCOMPARE(form("/signup/", fields + "&confirm=long-enough-1").status, 400);
@@ -156,19 +182,39 @@ void ServiceSessions::signupCreatesAnAccountThatCanBeDeleted() {
     QCOMPARE(boot.json["mailboxes"][0]["address"], "new@tarnwick.test");
     QCOMPARE(boot.json["mailboxes"][0]["provider"], "tarnwick");
 
-    QCOMPARE(form("/account/delete/",
-                  "email=new%40tarnwick.test&password=wrong-password&confirm=yes")
-                 .status,
-             403);
-    QCOMPARE(form("/account/delete/", "email=new%40tarnwick.test&password=long-enough-1")
-                 .status,
+    QCOMPARE(
+        form("/account/delete/", "email=new%40tarnwick.test&password=wrong-password&confirm=yes")
+            .status,
+        403);
+    QCOMPARE(form("/account/delete/", "email=new%40tarnwick.test&password=long-enough-1").status,
              400); // not confirmed
-    QCOMPARE(form("/account/delete/",
-                  "email=new%40tarnwick.test&password=long-enough-1&confirm=yes")
-                 .status,
-             200);
+    QCOMPARE(
+        form("/account/delete/", "email=new%40tarnwick.test&password=long-enough-1&confirm=yes")
+            .status,
+        200);
     QCOMPARE(service_.get("/api/native/bootstrap/", token).status, 401);
     QVERIFY(service_.login("new@tarnwick.test", "long-enough-1").empty());
+}
+
+void ServiceSessions::stopsCleanlyWhileLongPollsWait() {
+    ServiceProcess service;
+    QVERIFY(service.start({"--user", "ivy@tarnwick.test:ivy-password-1"}));
+    const std::string token = service.login("ivy@tarnwick.test", "ivy-password-1");
+    std::vector<std::future<Reply>> parked;
+    for (int i = 0; i < 3; ++i) {
+        parked.push_back(std::async(std::launch::async, [&] {
+            return service.get("/api/native/wait/?after=0", token);
+        }));
+    }
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(service.terminate(10000), 0);
+    QVERIFY2(timer.elapsed() < 8000, "the service waited for its long polls to time out");
+    for (auto& wait : parked) {
+        const Reply reply = wait.get();
+        QVERIFY(reply.status == 200 || reply.status == -1);
+    }
 }
 
 QTEST_GUILESS_MAIN(ServiceSessions)

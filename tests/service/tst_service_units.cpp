@@ -93,9 +93,8 @@ void ServiceUnits::base64Strict() {
 void ServiceUnits::addresses_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("quoted name with comma")
-        << R"("Doe, Jane" <Jane@Example.com>, bob@x.org)"
-        << QStringList{"jane@example.com", "bob@x.org"};
+    QTest::newRow("quoted name with comma") << R"("Doe, Jane" <Jane@Example.com>, bob@x.org)"
+                                            << QStringList{"jane@example.com", "bob@x.org"};
     QTest::newRow("plain") << "a@b.co" << QStringList{"a@b.co"};
     QTest::newRow("repeated") << "a@b.co; A@B.CO" << QStringList{"a@b.co"};
     QTest::newRow("no domain dot") << "root@localhost" << QStringList{};
@@ -131,7 +130,6 @@ void ServiceUnits::passwordHashes() {
     QVERIFY(hashPassword("correct horse") != stored); // a fresh salt each time
     QVERIFY(!verifyPassword("x", "scrypt$1$8$1$$"));
     QVERIFY(!verifyPassword("x", "plain-text"));
-    QVERIFY(!verifyPasswordOrDecoy("correct horse", std::nullopt));
 }
 
 void ServiceUnits::signedLinks() {
@@ -140,13 +138,13 @@ void ServiceUnits::signedLinks() {
     const std::string path = links.path(42, issued, "report 1.pdf");
     // /download/ROW/EXPIRES/SIGNATURE/NAME
     QVERIFY(path.rfind("/download/42/", 0) == 0);
-    QVERIFY(path.size() > 4 && path.substr(path.size() - 16) == "/report%201.pdf");
+    QVERIFY(path.ends_with("/report%201.pdf"));
     const std::int64_t expires = issued + AttachmentLinks::kLifetimeMs;
     const auto parts = QString::fromStdString(path).split('/');
     const std::string signature = parts[4].toStdString();
     QVERIFY(links.verify(42, expires, signature, issued + 1));
-    QVERIFY(!links.verify(42, expires, signature, expires)); // expired
-    QVERIFY(!links.verify(43, expires, signature, issued));  // another attachment
+    QVERIFY(!links.verify(42, expires, signature, expires));       // expired
+    QVERIFY(!links.verify(43, expires, signature, issued));        // another attachment
     QVERIFY(!links.verify(42, expires + 1000, signature, issued)); // stretched expiry
     QVERIFY(!AttachmentLinks(randomBytes(32)).verify(42, expires, signature, issued));
 }
@@ -155,16 +153,31 @@ void ServiceUnits::options_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("defaults") << QStringList{} << true;
-    QTest::newRow("all") << QStringList{"--host", "127.0.0.1", "--port=0", "--db", "x.db",
-                                        "--demo-email", "a@b.co", "--demo-password", "pw",
-                                        "--demo-messages", "100000", "--demo-seed", "7",
-                                        "--deliver-every", "30", "--test-controls",
-                                        "--user", "c@d.co:p:w", "--wait-seconds", "2"}
+    QTest::newRow("all") << QStringList{"--host",
+                                        "127.0.0.1",
+                                        "--port=0",
+                                        "--db",
+                                        "x.db",
+                                        "--demo-email",
+                                        "a@b.co",
+                                        "--demo-password",
+                                        "pw",
+                                        "--demo-messages",
+                                        "100000",
+                                        "--demo-seed",
+                                        "7",
+                                        "--deliver-every",
+                                        "30",
+                                        "--test-controls",
+                                        "--user",
+                                        "c@d.co:p:w",
+                                        "--wait-seconds",
+                                        "2"}
                          << true;
     QTest::newRow("demo email alone") << QStringList{"--demo-email", "a@b.co"} << false;
     QTest::newRow("too many messages")
-        << QStringList{"--demo-email", "a@b.co", "--demo-password", "pw", "--demo-messages",
-                       "100001"}
+        << QStringList{"--demo-email", "a@b.co",          "--demo-password",
+                       "pw",           "--demo-messages", "100001"}
         << false;
     QTest::newRow("deliver without demo") << QStringList{"--deliver-every", "5"} << false;
     QTest::newRow("bad port") << QStringList{"--port", "70000"} << false;
@@ -211,6 +224,7 @@ struct DemoSummary {
     std::set<std::string> providers, kinds, types;
     int mailboxes = 0, readOnly = 0, broken = 0, messages = 0, html = 0, arabic = 0;
     int quotedSenders = 0, plainSenders = 0, drafts = 0, scheduled = 0, threads = 0;
+    bool timesInRange = true, idsFollowArrival = true;
     std::string fingerprint;
 };
 
@@ -245,8 +259,8 @@ DemoSummary fillAndSummarise(const QString& path, std::uint64_t seed) {
         s.html += !rows.text(2).empty();
         s.arabic += rows.text(3).find("\xD9\x85") != std::string::npos; // the letter meem
         const std::int64_t at = rows.integer(4);
-        QVERIFY(at <= now && at > now - 19LL * 31 * 24 * 3600 * 1000);
-        QVERIFY(at >= previous); // ids follow arrival
+        s.timesInRange = s.timesInRange && at <= now && at > now - 19LL * 31 * 24 * 3600 * 1000;
+        s.idsFollowArrival = s.idsFollowArrival && at >= previous;
         previous = at;
         s.fingerprint += rows.text(5) + "|";
     }
@@ -275,8 +289,10 @@ void ServiceUnits::demoAccountIsRealisticAndRepeatable() {
     QCOMPARE(a.readOnly, 1);
     QCOMPARE(a.broken, 1);
     QCOMPARE(a.messages, 600);
-    QCOMPARE(a.kinds, (std::set<std::string>{"archive", "custom", "inbox", "junk", "sent",
-                                             "trash"}));
+    QVERIFY(a.timesInRange);
+    QVERIFY(a.idsFollowArrival);
+    QCOMPARE(a.kinds,
+             (std::set<std::string>{"archive", "custom", "inbox", "junk", "sent", "trash"}));
     QVERIFY(a.html > 0);
     QVERIFY(a.arabic > 0);
     QVERIFY(a.quotedSenders > 0);

@@ -20,15 +20,15 @@ namespace {
 // Types a browser may show in place; everything else is offered as a download, so a stored
 // HTML or SVG file can never run script under the service's origin.
 constexpr std::array<std::string_view, 7> kInlineTypes = {
-    "application/pdf", "image/png", "image/jpeg", "image/gif",
+    "application/pdf", "image/png",  "image/jpeg", "image/gif",
     "image/webp",      "text/plain", "text/csv"};
 
 // The origin the client used, so links point where it can reach the service.
 std::string originOf(const httplib::Request& req) {
     const std::string host = req.get_header_value("Host");
     const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' ||
-               c == '-' || c == '[' || c == ']';
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-' ||
+               c == '[' || c == ']';
     });
     if (plain) {
         return "http://" + host;
@@ -66,8 +66,8 @@ void messageAttachments(ServiceContext& context, const httplib::Request& req,
     sendJson(res, 200, {{"attachments", attachmentList(context, tx, message->row, req)}});
 }
 
-void browseAttachments(ServiceContext& context, const httplib::Request& req,
-                       httplib::Response& res, std::int64_t userId) {
+void browseAttachments(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+                       std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
     requireMailbox(tx, userId, mailboxId);

@@ -88,8 +88,8 @@ void browseFolders(ServiceContext& context, const httplib::Request& req, httplib
 
 // Pages newest first; the cursor "RECEIVED_AT:ID" continues below the last message shown,
 // so paging neither repeats nor skips while mail arrives.
-void browseMessages(ServiceContext& context, const httplib::Request& req,
-                    httplib::Response& res, std::int64_t userId) {
+void browseMessages(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+                    std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     std::optional<std::int64_t> afterTime;
     std::optional<std::int64_t> afterId;
@@ -171,8 +171,7 @@ void browseAction(ServiceContext& context, const httplib::Request& req, httplib:
         tx.run("UPDATE messages SET flagged = ? WHERE row = ?", action == "flag", message.row);
     } else if (action == "delete" && message.kind == folder_kind::trash) {
         tx.run("DELETE FROM messages WHERE row = ?", message.row); // deleting from the trash
-    } else if (action == "inbox" || action == "delete" || action == "archive" ||
-               action == "junk") {
+    } else if (action == "inbox" || action == "delete" || action == "archive" || action == "junk") {
         const std::string kind = action == "delete" ? "trash" : action;
         const auto target = folderOfKind(tx, mailboxId, kind);
         if (!target) {
@@ -193,10 +192,8 @@ void registerBrowseRoutes(httplib::Server& server, ServiceContext& context) {
     server.Get(R"(/api/native/mailboxes/(\d+)/browse/)", userRoute(context, browseFolders));
     server.Get(R"(/api/native/mailboxes/(\d+)/browse/messages/)",
                userRoute(context, browseMessages));
-    server.Get(R"(/api/native/mailboxes/(\d+)/browse/message/)",
-               userRoute(context, browseMessage));
-    server.Post(R"(/api/native/mailboxes/(\d+)/browse/action/)",
-                userRoute(context, browseAction));
+    server.Get(R"(/api/native/mailboxes/(\d+)/browse/message/)", userRoute(context, browseMessage));
+    server.Post(R"(/api/native/mailboxes/(\d+)/browse/action/)", userRoute(context, browseAction));
 }
 
 } // namespace tarnwick::service

@@ -97,8 +97,9 @@ void send(ServiceContext& context, const httplib::Request& req, httplib::Respons
         throw ApiError(404, "Draft not found. Save it again before sending.");
     }
     if (draft->version != version.get<std::int64_t>()) {
-        throw ApiError(409, "This draft was changed on another device. Open it again before "
-                            "sending.",
+        throw ApiError(409,
+                       "This draft was changed on another device. Open it again before "
+                       "sending.",
                        {{"current", draft->record}});
     }
     if (sendAt && *sendAt > nowMs() + kScheduleSlackMs) {

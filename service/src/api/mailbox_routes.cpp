@@ -54,9 +54,9 @@ void patchMailbox(ServiceContext& context, const httplib::Request& req, httplib:
     Transaction tx(context.db);
     requireMailbox(tx, userId, mailboxId);
     if (body.contains("group")) {
-        const std::string group =
-            body["group"].is_null() ? "" : trim(boundedText(body["group"], "group",
-                                                            kMaxGroupLength));
+        const std::string group = body["group"].is_null()
+                                      ? ""
+                                      : trim(boundedText(body["group"], "group", kMaxGroupLength));
         tx.run("UPDATE mailboxes SET grp = ? WHERE id = ?", group, mailboxId);
     }
     if (body.contains("signature")) {
@@ -68,15 +68,15 @@ void patchMailbox(ServiceContext& context, const httplib::Request& req, httplib:
     sendJson(res, 200, {{"mailbox", std::move(mailbox)}});
 }
 
-void deleteMailbox(ServiceContext& context, const httplib::Request& req,
-                   httplib::Response& res, std::int64_t userId) {
+void deleteMailbox(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+                   std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
     const MailboxInfo mailbox = requireMailbox(tx, userId, mailboxId);
     auto owner = tx.query("SELECT email FROM users WHERE id = ?", userId);
     owner.step();
-    if (mailbox.provider == "tarnwick" && asciiLower(mailbox.address) ==
-                                              asciiLower(owner.text(0))) {
+    if (mailbox.provider == "tarnwick" &&
+        asciiLower(mailbox.address) == asciiLower(owner.text(0))) {
         throw ApiError(400, "This is your account's own mailbox. It goes only when the "
                             "account is deleted.");
     }
@@ -95,8 +95,7 @@ void folders(ServiceContext& context, const httplib::Request& req, httplib::Resp
 }
 
 // Recognises the big providers by domain; anything else gets guessed IMAP settings.
-void discover(ServiceContext&, const httplib::Request& req, httplib::Response& res,
-              std::int64_t) {
+void discover(ServiceContext&, const httplib::Request& req, httplib::Response& res, std::int64_t) {
     const std::string email = asciiLower(trim(req.get_param_value("email")));
     if (!looksLikeAddress(email)) {
         throw ApiError(400, "Enter a full email address.");
@@ -117,14 +116,15 @@ void discover(ServiceContext&, const httplib::Request& req, httplib::Response& r
             return;
         }
     }
-    sendJson(res, 200, {{"provider", "imap"},
-                        {"imap_host", "imap." + domain},
-                        {"imap_port", 993},
-                        {"smtp_host", "smtp." + domain},
-                        {"smtp_port", 587},
-                        {"smtp_ssl", false},
-                        {"username", email},
-                        {"guessed", true}});
+    sendJson(res, 200,
+             {{"provider", "imap"},
+              {"imap_host", "imap." + domain},
+              {"imap_port", 993},
+              {"smtp_host", "smtp." + domain},
+              {"smtp_port", 587},
+              {"smtp_ssl", false},
+              {"username", email},
+              {"guessed", true}});
 }
 
 void startOAuth(ServiceContext&, const httplib::Request&, httplib::Response&, std::int64_t) {

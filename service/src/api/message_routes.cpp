@@ -87,8 +87,8 @@ std::int64_t targetFolder(Transaction& tx, const MessageLocation& message,
     return *folder;
 }
 
-void messageAction(ServiceContext& context, const httplib::Request& req,
-                   httplib::Response& res, std::int64_t userId) {
+void messageAction(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+                   std::int64_t userId) {
     const std::int64_t id = pathId(req, 1);
     const nlohmann::json body = requireJsonObject(req);
     const auto action = body.value("action", nlohmann::json());
@@ -115,9 +115,9 @@ void undoMove(ServiceContext& context, const httplib::Request& req, httplib::Res
     requireModifiable(requireMailbox(tx, userId, message.mailboxId));
     std::int64_t currentId = message.id;
     if (!isSynchronisedKind(message.kind)) {
-        const std::string kind =
-            message.restoreKind == folder_kind::sent ? std::string(folder_kind::sent)
-                                                     : std::string(folder_kind::inbox);
+        const std::string kind = message.restoreKind == folder_kind::sent
+                                     ? std::string(folder_kind::sent)
+                                     : std::string(folder_kind::inbox);
         const auto folder = folderOfKind(tx, message.mailboxId, kind);
         if (!folder) {
             throw ApiError(400, "That folder does not exist in this mailbox.");
@@ -138,8 +138,8 @@ void snooze(ServiceContext& context, const httplib::Request& req, httplib::Respo
     }
     std::optional<std::int64_t> until;
     if (!body["until"].is_null()) {
-        until = body["until"].is_string() ? parseIso(body["until"].get<std::string>())
-                                          : std::nullopt;
+        until =
+            body["until"].is_string() ? parseIso(body["until"].get<std::string>()) : std::nullopt;
         if (!until) {
             throw ApiError(400, "\"until\" must be an ISO 8601 time such as "
                                 "2030-01-31T08:00:00Z.");
@@ -150,9 +150,9 @@ void snooze(ServiceContext& context, const httplib::Request& req, httplib::Respo
     tx.run("UPDATE messages SET snoozed_until = ?, snooze_woken = 0 WHERE row = ?", until,
            message.row);
     tx.commit();
-    sendJson(res, 200,
-             {{"ok", true},
-              {"snoozed_until", until ? nlohmann::json(isoSeconds(*until)) : nullptr}});
+    sendJson(
+        res, 200,
+        {{"ok", true}, {"snoozed_until", until ? nlohmann::json(isoSeconds(*until)) : nullptr}});
 }
 
 } // namespace

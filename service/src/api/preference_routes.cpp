@@ -25,8 +25,8 @@ void getPreferences(ServiceContext& context, const httplib::Request&, httplib::R
 }
 
 // The body's keys replace the stored ones; a key set to JSON null is removed.
-void patchPreferences(ServiceContext& context, const httplib::Request& req,
-                      httplib::Response& res, std::int64_t userId) {
+void patchPreferences(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+                      std::int64_t userId) {
     const nlohmann::json changes = requireJsonObject(req);
     Transaction tx(context.db);
     nlohmann::json preferences = loadPreferences(tx, userId);

@@ -10,7 +10,6 @@
 #include "util/text_util.h"
 #include "util/time_util.h"
 
-
 namespace tarnwick::service {
 
 namespace {
@@ -64,9 +63,8 @@ void logout(ServiceContext& context, const httplib::Request& req, httplib::Respo
 } // namespace
 
 void registerSessionRoutes(httplib::Server& server, ServiceContext& context) {
-    server.Post("/api/native/login/", guarded([&context](const auto& req, auto& res) {
-                    login(context, req, res);
-                }));
+    server.Post("/api/native/login/",
+                guarded([&context](const auto& req, auto& res) { login(context, req, res); }));
     server.Post("/api/native/logout/",
                 authenticated(context, [&context](const auto& req, auto& res, std::int64_t) {
                     logout(context, req, res);

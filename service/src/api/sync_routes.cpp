@@ -51,8 +51,8 @@ void messagePage(ServiceContext& context, const httplib::Request& req, httplib::
             more = true;
             break;
         }
-        list.push_back(messageJson(rows, archive ? MessageView::Archive
-                                                 : MessageView::Synchronised));
+        list.push_back(
+            messageJson(rows, archive ? MessageView::Archive : MessageView::Synchronised));
     }
     const nlohmann::json next = more ? list.back()["id"] : nlohmann::json(nullptr);
     sendJson(res, 200, {{"messages", std::move(list)}, {"next_before", next}});
@@ -69,10 +69,10 @@ void changes(ServiceContext& context, const httplib::Request& req, httplib::Resp
              std::int64_t userId) {
     const std::int64_t after = queryInteger(req, "after").value_or(0);
     Transaction tx(context.db);
-    auto rows = tx.query(std::string(kMessageSelect) +
-                             "WHERE m.user_id = ? AND m.synced = 1 AND m.id > ? "
-                             "ORDER BY m.id ASC LIMIT ?",
-                         userId, after, kChangesPageSize);
+    auto rows =
+        tx.query(std::string(kMessageSelect) + "WHERE m.user_id = ? AND m.synced = 1 AND m.id > ? "
+                                               "ORDER BY m.id ASC LIMIT ?",
+                 userId, after, kChangesPageSize);
     nlohmann::json list = nlohmann::json::array();
     while (rows.step()) {
         list.push_back(messageJson(rows, MessageView::Synchronised));

@@ -14,10 +14,11 @@ constexpr auto kTick = std::chrono::milliseconds(250);
 
 } // namespace
 
-BackgroundWork::BackgroundWork(Database& db, Settings settings)
-    : db_(db), settings_(settings) {}
+BackgroundWork::BackgroundWork(Database& db, Settings settings) : db_(db), settings_(settings) {}
 
-BackgroundWork::~BackgroundWork() { stop(); }
+BackgroundWork::~BackgroundWork() {
+    stop();
+}
 
 void BackgroundWork::start() {
     nextDemoDelivery_ = nowMs() + settings_.deliverEverySeconds * 1000LL;
@@ -84,7 +85,7 @@ void BackgroundWork::wakeSnoozed(std::int64_t now) {
 
 void BackgroundWork::deliverDemoMail(std::int64_t now) {
     demo::DemoRandom random(settings_.demoSeed * 7919 + static_cast<std::uint64_t>(now) +
-                           ++demoCounter_);
+                            ++demoCounter_);
     Transaction tx(db_);
     const auto live = demo::nextLiveMail(tx, *settings_.demoUser, random, now);
     if (live) {

@@ -35,26 +35,31 @@ std::string linkSecret(Database& db) {
     return secret;
 }
 
-bool isApiPath(const std::string& path) { return path.rfind("/api/native/", 0) == 0; }
+bool isApiPath(const std::string& path) {
+    return path.rfind("/api/native/", 0) == 0;
+}
 
 std::string sentenceFor(int status) {
     switch (status) {
-    case 404: return "Not found.";
-    case 413: return "The request is too large.";
-    case 400: return "The request could not be read.";
-    default: return "Something went wrong. Try again.";
+    case 404:
+        return "Not found.";
+    case 413:
+        return "The request is too large.";
+    case 400:
+        return "The request could not be read.";
+    default:
+        return "Something went wrong. Try again.";
     }
 }
 
 } // namespace
 
-MailService::MailService(const Options& options)
-    : options_(options), db_(options.databasePath) {
+MailService::MailService(const Options& options) : options_(options), db_(options.databasePath) {
     settings_.waitHold = options.waitHold;
     settings_.testControls = options.testControls;
     links_ = std::make_unique<AttachmentLinks>(linkSecret(db_));
-    context_ = std::make_unique<ServiceContext>(
-        ServiceContext{db_, mail_, *links_, settings_, faults_});
+    context_ =
+        std::make_unique<ServiceContext>(ServiceContext{db_, mail_, *links_, settings_, faults_});
     db_.setMailArrivedListener([this] { mail_.notifyArrival(); });
     const auto demoUser = setUpAccounts(db_, options_);
     background_ = std::make_unique<BackgroundWork>(
@@ -78,18 +83,18 @@ void MailService::configureServer() {
     // under the API and a plain page elsewhere. Replies our handlers made are left alone.
     server_.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
-        if (res.has_header("Content-Type")) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        if (isApiPath(req.path)) {
-            sendError(res, res.status, sentenceFor(res.status));
-        } else {
-            const int status = res.status;
-            sendPage(res, status, status == 404 ? "Page not found" : "Something went wrong",
-                     "<p>" + sentenceFor(status) + "</p>");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+            if (res.has_header("Content-Type")) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            if (isApiPath(req.path)) {
+                sendError(res, res.status, sentenceFor(res.status));
+            } else {
+                const int status = res.status;
+                sendPage(res, status, status == 404 ? "Page not found" : "Something went wrong",
+                         "<p>" + sentenceFor(status) + "</p>");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server_.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
             try {
@@ -133,8 +138,7 @@ int MailService::run() {
             return 1;
         }
     } else if (!server_.bind_to_port(options_.host, port)) {
-        std::cerr << "tarnwick-service: cannot listen on " << options_.host << ":" << port
-                  << "\n";
+        std::cerr << "tarnwick-service: cannot listen on " << options_.host << ":" << port << "\n";
         return 1;
     }
     background_->start();

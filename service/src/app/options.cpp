@@ -47,15 +47,35 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
 
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> valued = {
-        {"--host", [&](const std::string& v) { o.host = v; return !v.empty(); }},
+        {"--host",
+         [&](const std::string& v) {
+             o.host = v;
+             return !v.empty();
+         }},
         {"--port", [&](const std::string& v) { return readNumber(v, o.port, 0, 65535); }},
-        {"--db", [&](const std::string& v) { o.databasePath = v; return !v.empty(); }},
-        {"--demo-email", [&](const std::string& v) { o.demoEmail = trim(v); return true; }},
-        {"--demo-password", [&](const std::string& v) { o.demoPassword = v; return !v.empty(); }},
+        {"--db",
+         [&](const std::string& v) {
+             o.databasePath = v;
+             return !v.empty();
+         }},
+        {"--demo-email",
+         [&](const std::string& v) {
+             o.demoEmail = trim(v);
+             return true;
+         }},
+        {"--demo-password",
+         [&](const std::string& v) {
+             o.demoPassword = v;
+             return !v.empty();
+         }},
         {"--demo-messages",
-         [&](const std::string& v) { return readNumber<std::int64_t>(v, o.demoMessages, 0, kMaxDemoMessages); }},
+         [&](const std::string& v) {
+             return readNumber<std::int64_t>(v, o.demoMessages, 0, kMaxDemoMessages);
+         }},
         {"--demo-seed",
-         [&](const std::string& v) { return readNumber<std::uint64_t>(v, o.demoSeed, 0, UINT64_MAX); }},
+         [&](const std::string& v) {
+             return readNumber<std::uint64_t>(v, o.demoSeed, 0, UINT64_MAX);
+         }},
         {"--deliver-every",
          [&](const std::string& v) { return readNumber(v, o.deliverEverySeconds, 1, 86400); }},
         {"--wait-seconds",
@@ -82,8 +102,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         std::string name = arguments[i];
         std::string value;
         bool hasValue = false;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 &&
-                                                equals != std::string::npos) {
+        if (const auto equals = name.find('=');
+            name.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
             hasValue = true;

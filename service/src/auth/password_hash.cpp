@@ -31,8 +31,8 @@ std::string derive(std::string_view password, std::string_view salt, Parameters 
     std::string out(kHashBytes, '\0');
     derivationSlots.acquire();
     const int ok = EVP_PBE_scrypt(password.data(), password.size(),
-                                  reinterpret_cast<const unsigned char*>(salt.data()),
-                                  salt.size(), params.n, params.r, params.p, kMaxMemory,
+                                  reinterpret_cast<const unsigned char*>(salt.data()), salt.size(),
+                                  params.n, params.r, params.p, kMaxMemory,
                                   reinterpret_cast<unsigned char*>(out.data()), out.size());
     derivationSlots.release();
     if (ok != 1) {

@@ -4,8 +4,12 @@
 
 namespace tarnwick::service {
 
-std::string newSessionToken() { return toHex(randomBytes(32)); }
+std::string newSessionToken() {
+    return toHex(randomBytes(32));
+}
 
-std::string sessionTokenHash(std::string_view token) { return toHex(sha256(token)); }
+std::string sessionTokenHash(std::string_view token) {
+    return toHex(sha256(token));
+}
 
 } // namespace tarnwick::service

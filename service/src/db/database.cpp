@@ -64,7 +64,9 @@ void Database::exec(const char* sql) {
     }
 }
 
-Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) { db_.exec("BEGIN"); }
+Transaction::Transaction(Database& db) : db_(db), lock_(db.mutex_) {
+    db_.exec("BEGIN");
+}
 
 Transaction::~Transaction() {
     if (!committed_) {
@@ -84,8 +86,12 @@ void Transaction::commit() {
     }
 }
 
-std::int64_t Transaction::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_.db_); }
+std::int64_t Transaction::lastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_.db_);
+}
 
-int Transaction::changes() const { return sqlite3_changes(db_.db_); }
+int Transaction::changes() const {
+    return sqlite3_changes(db_.db_);
+}
 
 } // namespace tarnwick::service

@@ -22,8 +22,7 @@ public:
     ~Statement();
 
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Statement& bind(int index, T value) {
+    requires(!std::same_as<T, bool>) Statement& bind(int index, T value) {
         return bindInteger(index, static_cast<std::int64_t>(value));
     }
     Statement& bind(int index, bool value) { return bindInteger(index, value ? 1 : 0); }

@@ -52,8 +52,10 @@ std::size_t mailboxFor(DemoRandom& random, const std::vector<DemoMailbox>& boxes
 
 std::size_t personalMailbox(DemoRandom& random, const std::vector<DemoMailbox>& boxes) {
     const double roll = static_cast<double>(random.below(100));
-    return mailboxFor(random, boxes, roll < 50 ? Role::Own : roll < 88 ? Role::Personal
-                                                                       : Role::Broken);
+    return mailboxFor(random, boxes,
+                      roll < 50   ? Role::Own
+                      : roll < 88 ? Role::Personal
+                                  : Role::Broken);
 }
 
 struct Plan {
@@ -61,14 +63,13 @@ struct Plan {
     std::vector<Thread> threads;
 };
 
-void planConversation(DemoRandom& random, const std::vector<DemoMailbox>& boxes,
-                      std::int64_t now, std::int64_t limit, Plan& plan) {
+void planConversation(DemoRandom& random, const std::vector<DemoMailbox>& boxes, std::int64_t now,
+                      std::int64_t limit, Plan& plan) {
     const std::size_t person = random.below(correspondents().size());
     const Correspondent& who = correspondents()[person];
-    const std::size_t mailbox = who.work ? mailboxFor(random, boxes,
-                                                      random.chance(0.7) ? Role::Work
-                                                                         : Role::SideProject)
-                                         : personalMailbox(random, boxes);
+    const std::size_t mailbox =
+        who.work ? mailboxFor(random, boxes, random.chance(0.7) ? Role::Work : Role::SideProject)
+                 : personalMailbox(random, boxes);
     const std::size_t thread = plan.threads.size();
     char key[24];
     std::snprintf(key, sizeof key, "c%06zx%08llx", thread,
@@ -82,8 +83,8 @@ void planConversation(DemoRandom& random, const std::vector<DemoMailbox>& boxes,
         if (at > now) {
             break;
         }
-        plan.messages.push_back({at, mailbox, fromUser ? Category::Reply : Category::Letter,
-                                 person, thread, i == 0, random.next()});
+        plan.messages.push_back({at, mailbox, fromUser ? Category::Reply : Category::Letter, person,
+                                 thread, i == 0, random.next()});
         fromUser = !fromUser;
         at += random.between(kHour / 4, 3 * kDay);
     }
@@ -94,8 +95,8 @@ void planSingle(DemoRandom& random, const std::vector<DemoMailbox>& boxes, std::
     std::size_t mailbox = 0;
     std::size_t sender = 0;
     if (category == Category::Newsletter) {
-        mailbox = mailboxFor(random, boxes, random.chance(0.5) ? Role::SideProject
-                                                               : Role::Personal);
+        mailbox =
+            mailboxFor(random, boxes, random.chance(0.5) ? Role::SideProject : Role::Personal);
         sender = random.below(newsletterSenders().size());
     } else if (category == Category::Receipt) {
         mailbox = mailboxFor(random, boxes, random.chance(0.6) ? Role::Shopping : Role::Own);
@@ -141,12 +142,17 @@ std::string folderFor(DemoRandom& random, const Planned& planned, const DemoMail
     }
     const std::size_t roll = random.below(100);
     if (age > 30 * kDay) {
-        if (roll < 35) return std::string(folder_kind::archive);
-        if (roll < 43 && !box.customFolders.empty()) return random.pick(box.customFolders);
-        if (roll < 45) return std::string(folder_kind::trash);
+        if (roll < 35)
+            return std::string(folder_kind::archive);
+        if (roll < 43 && !box.customFolders.empty())
+            return random.pick(box.customFolders);
+        if (roll < 45)
+            return std::string(folder_kind::trash);
     } else {
-        if (roll < 5) return std::string(folder_kind::archive);
-        if (roll < 6) return std::string(folder_kind::trash);
+        if (roll < 5)
+            return std::string(folder_kind::archive);
+        if (roll < 6)
+            return std::string(folder_kind::trash);
     }
     return std::string(folder_kind::inbox);
 }
@@ -201,9 +207,9 @@ NewMessage writeMessage(const Planned& planned, const Plan& plan,
         if (!fromUser && random.chance(0.15)) {
             message.cc = senderText(random.pick(correspondents()));
         }
-        message.body = letterBody(random, who.language, fromUser ? correspondentName(who) : "Alex",
-                                  fromUser ? "Alex" : correspondentName(who),
-                                  !planned.firstInThread);
+        message.body =
+            letterBody(random, who.language, fromUser ? correspondentName(who) : "Alex",
+                       fromUser ? "Alex" : correspondentName(who), !planned.firstInThread);
         static const std::string photo = makePng(64, 48, 220, 120, 60);
         if (random.chance(0.06)) {
             message.attachments.push_back(
@@ -216,7 +222,8 @@ NewMessage writeMessage(const Planned& planned, const Plan& plan,
     }
     case Category::Newsletter: {
         const Sender& sender = newsletterSenders()[planned.sender];
-        const TextMail mail = newsletterMail(random, sender, static_cast<long>(planned.at / kDay % 400));
+        const TextMail mail =
+            newsletterMail(random, sender, static_cast<long>(planned.at / kDay % 400));
         message.subject = mail.subject;
         message.body = mail.body;
         message.html = mail.html;
@@ -262,15 +269,25 @@ void writeDrafts(Transaction& tx, std::int64_t userId, const std::vector<DemoMai
         std::optional<std::int64_t> sendAt;
     };
     const std::vector<DraftText> drafts = {
-        {0, "Tom Okafor <tom.okafor@example.net>", "Hiking on the 12th?",
-         "Hi Tom,\n\nAre you still up for the ridge walk? I can drive.\n\nAlex\n", "", {}},
-        {2, "\"Doe, Jane\" <jane.doe@example.com>", "Notes for the quarterly review",
+        {0,
+         "Tom Okafor <tom.okafor@example.net>",
+         "Hiking on the 12th?",
+         "Hi Tom,\n\nAre you still up for the ridge walk? I can drive.\n\nAlex\n",
+         "",
+         {}},
+        {2,
+         "\"Doe, Jane\" <jane.doe@example.com>",
+         "Notes for the quarterly review",
          "Jane,\n\nHere are my first thoughts:\n- roadmap\n- hiring\n- budget\n",
          "<p>Jane,</p><p>Here are my first thoughts:</p><ul><li>roadmap</li><li>hiring</li>"
          "<li>budget</li></ul>",
          {}},
-        {1, "ليلى حداد <layla.haddad@example.com>", "شكراً على الدعوة",
-         "مرحباً ليلى،\n\nشكراً جزيلاً على الدعوة، سأحضر بكل سرور.\n\nأليكس\n", "", {}},
+        {1,
+         "ليلى حداد <layla.haddad@example.com>",
+         "شكراً على الدعوة",
+         "مرحباً ليلى،\n\nشكراً جزيلاً على الدعوة، سأحضر بكل سرور.\n\nأليكس\n",
+         "",
+         {}},
         {0, "Mum <mum@family.example>", "Sunday lunch",
          "Hi Mum,\n\nWe will be there around one. Shall I bring dessert?\n\nAlex\n", "",
          // Scheduled for tomorrow morning.
@@ -283,8 +300,8 @@ void writeDrafts(Transaction& tx, std::int64_t userId, const std::vector<DemoMai
         tx.run("INSERT INTO drafts (user_id, draft_key, numeric_id, version, mailbox_id, "
                "recipient, cc, bcc, reply_to_id, subject, body, html, updated_at, send_at) "
                "VALUES (?, ?, 1, 1, ?, ?, '', '', NULL, ?, ?, ?, ?, ?)",
-               userId, std::to_string(id), mailboxId, draft.recipient, draft.subject,
-               draft.body, draft.html, now - id * 3 * kHour, draft.sendAt);
+               userId, std::to_string(id), mailboxId, draft.recipient, draft.subject, draft.body,
+               draft.html, now - id * 3 * kHour, draft.sendAt);
         ++id;
     }
     tx.run("UPDATE users SET next_draft_id = MAX(next_draft_id, ?) WHERE id = ?", id, userId);
@@ -316,17 +333,17 @@ bool fillDemoAccount(Database& db, std::int64_t userId, const DemoSettings& sett
     DemoRandom random(settings.seed);
     const Plan plan = planMail(random, boxes, now, settings.messages);
     // Folder rows are looked up once per mailbox and folder, not once per message.
-    std::map<std::pair<std::int64_t, std::string>, std::pair<std::int64_t, std::string>>
-        folderRows;
-    std::int64_t id = allocateMessageIds(tx, userId, static_cast<std::int64_t>(plan.messages.size()));
+    std::map<std::pair<std::int64_t, std::string>, std::pair<std::int64_t, std::string>> folderRows;
+    std::int64_t id =
+        allocateMessageIds(tx, userId, static_cast<std::int64_t>(plan.messages.size()));
     int snoozed = 0;
     for (const Planned& planned : plan.messages) {
         NewMessage message = writeMessage(planned, plan, boxes, now);
         const auto key = std::make_pair(message.mailboxId, message.kind);
         auto found = folderRows.find(key);
         if (found == folderRows.end()) {
-            found = folderRows.emplace(key, folderRowFor(tx, message.mailboxId, message.kind))
-                        .first;
+            found =
+                folderRows.emplace(key, folderRowFor(tx, message.mailboxId, message.kind)).first;
         }
         // A user folder is named by its id in the plan and stored with the kind "custom".
         message.folderRow = found->second.first;

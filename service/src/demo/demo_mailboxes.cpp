@@ -9,8 +9,8 @@ std::vector<DemoMailbox> createDemoMailboxes(Transaction& tx, std::int64_t userI
     const std::string local = email.substr(0, email.find('@'));
     std::vector<DemoMailbox> boxes;
 
-    auto own = tx.query("SELECT id FROM mailboxes WHERE user_id = ? ORDER BY position LIMIT 1",
-                        userId);
+    auto own =
+        tx.query("SELECT id FROM mailboxes WHERE user_id = ? ORDER BY position LIMIT 1", userId);
     own.step();
     const std::int64_t ownId = own.integer(0);
     tx.run("UPDATE mailboxes SET label = 'Tarnwick', grp = 'Personal', "
@@ -31,8 +31,7 @@ std::vector<DemoMailbox> createDemoMailboxes(Transaction& tx, std::int64_t userI
           "Alex Morgan\nProduct Lead, Contoso", false, ""}},
         {Role::SideProject,
          {"imap", local + "@fastmail.example", "Side project", "Work", "", true, ""}},
-        {Role::Shopping,
-         {"google", local + ".shop@gmail.example", "Shopping", "", "", true, ""}},
+        {Role::Shopping, {"google", local + ".shop@gmail.example", "Shopping", "", "", true, ""}},
         {Role::Broken,
          {"imap", local + "@oldisp.example", "Old ISP", "", "", true,
           "The server rejected the password. Update it to keep receiving mail."}},

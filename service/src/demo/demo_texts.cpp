@@ -10,21 +10,26 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines& englishPersonalSubjects() {
-    static const Lines lines = {
-        "Dinner on Saturday?", "Photos from the weekend", "Moving boxes", "Birthday plans",
-        "Re: the cabin booking", "Book club: next pick", "Lost keys (found!)",
-        "Train times for Sunday", "Garden swap", "Recipe you asked for", "Concert tickets",
-        "Quick favour", "Holiday ideas", "Catching up", "Running club schedule"};
+    static const Lines lines = {"Dinner on Saturday?",   "Photos from the weekend",
+                                "Moving boxes",          "Birthday plans",
+                                "Re: the cabin booking", "Book club: next pick",
+                                "Lost keys (found!)",    "Train times for Sunday",
+                                "Garden swap",           "Recipe you asked for",
+                                "Concert tickets",       "Quick favour",
+                                "Holiday ideas",         "Catching up",
+                                "Running club schedule"};
     return lines;
 }
 
 const Lines& englishWorkSubjects() {
-    static const Lines lines = {
-        "Q3 planning notes", "Draft proposal for review", "Invoice 2231 question",
-        "Website launch checklist", "Meeting moved to Thursday", "Design feedback, round two",
-        "Contract renewal", "Onboarding for the new hire", "Budget spreadsheet",
-        "Status update: data migration", "Slides for Monday", "Client workshop agenda",
-        "Travel approval", "Release notes draft", "Hiring panel availability"};
+    static const Lines lines = {"Q3 planning notes",         "Draft proposal for review",
+                                "Invoice 2231 question",     "Website launch checklist",
+                                "Meeting moved to Thursday", "Design feedback, round two",
+                                "Contract renewal",          "Onboarding for the new hire",
+                                "Budget spreadsheet",        "Status update: data migration",
+                                "Slides for Monday",         "Client workshop agenda",
+                                "Travel approval",           "Release notes draft",
+                                "Hiring panel availability"};
     return lines;
 }
 
@@ -100,8 +105,7 @@ const LanguageText& languageText(std::string_view language) {
     static const LanguageText chinese = {
         {"项目进度更新", "下周会议安排", "合同草案"},
         {"感谢你的邮件。我已经看过文件了，整体没有问题，只是第三部分需要再确认一下数据。",
-         "下周二下午三点开会可以吗？请告诉我你是否方便。",
-         "供应商确认会在月底前发货。"},
+         "下周二下午三点开会可以吗？请告诉我你是否方便。", "供应商确认会在月底前发货。"},
         "你好，",
         "祝好，"};
     static const LanguageText german = {
@@ -114,12 +118,18 @@ const LanguageText& languageText(std::string_view language) {
         "Viele Grüße,"};
     static const LanguageText english = {englishPersonalSubjects(), englishParagraphs(), "Hi ",
                                          "Best,"};
-    if (language == "ar") return arabic;
-    if (language == "ja") return japanese;
-    if (language == "ru") return russian;
-    if (language == "el") return greek;
-    if (language == "zh") return chinese;
-    if (language == "de") return german;
+    if (language == "ar")
+        return arabic;
+    if (language == "ja")
+        return japanese;
+    if (language == "ru")
+        return russian;
+    if (language == "el")
+        return greek;
+    if (language == "zh")
+        return chinese;
+    if (language == "de")
+        return german;
     return english;
 }
 
@@ -153,8 +163,8 @@ std::string letterBody(DemoRandom& random, std::string_view language, std::strin
 TextMail newsletterMail(DemoRandom& random, const Sender& sender, long issue) {
     static const Lines headlines = {
         "Five small habits that save an hour a week", "What we learned from a year of repairs",
-        "The map that changed how a city grew", "A beginner's guide to winter vegetables",
-        "Why the old bridge is closing for a month", "Ten tools we keep coming back to",
+        "The map that changed how a city grew",       "A beginner's guide to winter vegetables",
+        "Why the old bridge is closing for a month",  "Ten tools we keep coming back to",
         "Behind the scenes of the spring exhibition", "How to plan a long weekend by train"};
     const std::string name(sender.name);
     const std::string first = random.pick(headlines);
@@ -163,7 +173,8 @@ TextMail newsletterMail(DemoRandom& random, const Sender& sender, long issue) {
     mail.subject = name + " #" + std::to_string(issue) + ": " + first;
     mail.body = name + ", issue " + std::to_string(issue) + "\n\n" + first +
                 "\nA short read for your week, with notes from readers and a few links.\n\n" +
-                second + "\nMore in the full issue online.\n\nYou receive this because you "
+                second +
+                "\nMore in the full issue online.\n\nYou receive this because you "
                 "subscribed. Unsubscribe at any time.\n";
     mail.html =
         "<!doctype html><html><body style=\"margin:0;background:#f4f1ea;font-family:Georgia,"
@@ -188,8 +199,8 @@ ReceiptMail receiptMail(DemoRandom& random, const Sender& sender, long number) {
     const std::string name(sender.name);
     const std::string reference = std::to_string(100000 + number);
     const long cents = static_cast<long>(random.between(499, 24999));
-    const std::string amount = std::to_string(cents / 100) + "." +
-                               (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+    const std::string amount = std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") +
+                               std::to_string(cents % 100);
     ReceiptMail receipt;
     const std::size_t kind = random.below(3);
     if (kind == 0) {
@@ -216,12 +227,11 @@ TextMail junkMail(DemoRandom& random) {
         {"You have WON a €1,000,000 prize!!!",
          "Congratulations! Your address was selected. Send your bank details to claim.\n", ""},
         {"Urgent: verify your account now",
-         "Your account will be closed in 24 hours unless you confirm your password here.\n",
-         ""},
-        {"Miracle pills - 90% off today only", "Lose 10 kg in 3 days. Doctors hate this.\n",
-         ""},
-        {"Re: your invoice (unpaid)", "Please open the attached file to see the overdue "
-                                      "amount.\n",
+         "Your account will be closed in 24 hours unless you confirm your password here.\n", ""},
+        {"Miracle pills - 90% off today only", "Lose 10 kg in 3 days. Doctors hate this.\n", ""},
+        {"Re: your invoice (unpaid)",
+         "Please open the attached file to see the overdue "
+         "amount.\n",
          ""},
         {"Double your crypto in a week", "Guaranteed returns. Limited places.\n", ""},
     };

@@ -76,11 +76,9 @@ httplib::Server::Handler authenticated(ServiceContext& context, UserHandler hand
 namespace tarnwick::service {
 
 httplib::Server::Handler userRoute(ServiceContext& context, ContextHandler handler) {
-    return authenticated(context, [&context, handler](const httplib::Request& req,
-                                                      httplib::Response& res,
-                                                      std::int64_t userId) {
-        handler(context, req, res, userId);
-    });
+    return authenticated(
+        context, [&context, handler](const httplib::Request& req, httplib::Response& res,
+                                     std::int64_t userId) { handler(context, req, res, userId); });
 }
 
 } // namespace tarnwick::service

@@ -66,8 +66,8 @@ std::int64_t createUser(Transaction& tx, std::string_view email, std::string_vie
            "VALUES (?, ?, ?, ?)",
            email, passwordHash, displayName, nowMs());
     const std::int64_t userId = tx.lastInsertRowid();
-    createMailbox(tx, userId, NewMailbox{"tarnwick", std::string(email), "Tarnwick", "", "",
-                                         true, ""});
+    createMailbox(tx, userId,
+                  NewMailbox{"tarnwick", std::string(email), "Tarnwick", "", "", true, ""});
     return userId;
 }
 

@@ -32,10 +32,12 @@ Destination findDestination(Transaction& tx, std::int64_t mailboxId, std::string
 
 } // namespace
 
-std::string newThreadKey() { return "t" + toHex(randomBytes(8)); }
+std::string newThreadKey() {
+    return "t" + toHex(randomBytes(8));
+}
 
-DeliveredMessage deliverToMailbox(Transaction& tx, std::int64_t mailboxId,
-                                  std::string_view folder, const IncomingMail& mail) {
+DeliveredMessage deliverToMailbox(Transaction& tx, std::int64_t mailboxId, std::string_view folder,
+                                  const IncomingMail& mail) {
     const Destination destination = findDestination(tx, mailboxId, folder);
     NewMessage message;
     message.mailboxId = mailboxId;

@@ -31,8 +31,8 @@ struct DeliveredMessage {
 
 // Files the mail into the given folder (a kind such as "inbox", or a folder id of the
 // mailbox) and runs the user's rules on inbox arrivals. Throws ApiError for an unknown folder.
-DeliveredMessage deliverToMailbox(Transaction& tx, std::int64_t mailboxId,
-                                  std::string_view folder, const IncomingMail& mail);
+DeliveredMessage deliverToMailbox(Transaction& tx, std::int64_t mailboxId, std::string_view folder,
+                                  const IncomingMail& mail);
 
 // Delivers to the inbox of every mailbox of the service whose address is one of `addresses`.
 std::vector<DeliveredMessage> deliverToAddresses(Transaction& tx,

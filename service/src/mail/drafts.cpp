@@ -17,9 +17,17 @@ constexpr const char* kDraftSelect =
     "subject, body, html, updated_at, send_at FROM drafts ";
 
 DraftRow readDraft(const Statement& row) {
-    DraftRow draft{row.integer(0), row.integer(3), row.optionalInteger(4), row.text(5),
-                   row.text(6),    row.text(7),    row.text(9),            row.text(10),
-                   row.text(11),   row.optionalInteger(8), row.optionalInteger(13),
+    DraftRow draft{row.integer(0),
+                   row.integer(3),
+                   row.optionalInteger(4),
+                   row.text(5),
+                   row.text(6),
+                   row.text(7),
+                   row.text(9),
+                   row.text(10),
+                   row.text(11),
+                   row.optionalInteger(8),
+                   row.optionalInteger(13),
                    nlohmann::json::object()};
     nlohmann::json& record = draft.record;
     if (row.boolean(2)) {
@@ -82,8 +90,8 @@ DraftKey draftKeyFromJson(const nlohmann::json& id) {
 }
 
 std::optional<DraftRow> findDraft(Transaction& tx, std::int64_t userId, const DraftKey& key) {
-    auto row = tx.query(std::string(kDraftSelect) + "WHERE user_id = ? AND draft_key = ?",
-                        userId, key.text);
+    auto row = tx.query(std::string(kDraftSelect) + "WHERE user_id = ? AND draft_key = ?", userId,
+                        key.text);
     if (!row.step()) {
         return std::nullopt;
     }
@@ -144,16 +152,16 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
         tx.run("UPDATE drafts SET version = ?, mailbox_id = ?, recipient = ?, cc = ?, bcc = ?, "
                "reply_to_id = ?, subject = ?, body = ?, html = ?, updated_at = ?, send_at = ? "
                "WHERE row = ?",
-               newVersion, mailboxId, recipient, cc, bcc, replyToId, subject, text, html,
-               nowMs(), sendAt, existing->row);
+               newVersion, mailboxId, recipient, cc, bcc, replyToId, subject, text, html, nowMs(),
+               sendAt, existing->row);
         // Files travel with "send/"; an upload is only text, and starts the draft afresh.
         tx.run("DELETE FROM attachments WHERE draft_row = ?", existing->row);
     } else {
         tx.run("INSERT INTO drafts (user_id, draft_key, numeric_id, version, mailbox_id, "
                "recipient, cc, bcc, reply_to_id, subject, body, html, updated_at, send_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               userId, key.text, key.numeric, newVersion, mailboxId, recipient, cc, bcc,
-               replyToId, subject, text, html, nowMs(), sendAt);
+               userId, key.text, key.numeric, newVersion, mailboxId, recipient, cc, bcc, replyToId,
+               subject, text, html, nowMs(), sendAt);
         if (key.numeric) {
             // Keep the service's own numbering above every numeric id in use.
             tx.run("UPDATE users SET next_draft_id = MAX(next_draft_id, ? + 1) WHERE id = ?",
@@ -172,16 +180,16 @@ void deleteDraft(Transaction& tx, std::int64_t draftRow) {
     tx.run("DELETE FROM drafts WHERE row = ?", draftRow);
 }
 
-nlohmann::json draftPage(Transaction& tx, std::int64_t userId,
-                         std::optional<std::int64_t> before, int pageSize) {
+nlohmann::json draftPage(Transaction& tx, std::int64_t userId, std::optional<std::int64_t> before,
+                         int pageSize) {
     nlohmann::json list = nlohmann::json::array();
     std::int64_t lastRow = 0;
     int count = 0;
     bool more = false;
-    auto rows = tx.query(std::string(kDraftSelect) +
-                             "WHERE user_id = ?1 AND (?2 IS NULL OR row < ?2) "
-                             "ORDER BY row DESC LIMIT ?3",
-                         userId, before, pageSize + 1);
+    auto rows =
+        tx.query(std::string(kDraftSelect) + "WHERE user_id = ?1 AND (?2 IS NULL OR row < ?2) "
+                                             "ORDER BY row DESC LIMIT ?3",
+                 userId, before, pageSize + 1);
     while (rows.step()) {
         if (count == pageSize) {
             more = true;

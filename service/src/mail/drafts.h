@@ -42,8 +42,8 @@ void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::in
 void deleteDraft(Transaction& tx, std::int64_t draftRow);
 
 // One page of drafts, newest stored first; the cursor is internal and opaque to clients.
-nlohmann::json draftPage(Transaction& tx, std::int64_t userId,
-                         std::optional<std::int64_t> before, int pageSize);
+nlohmann::json draftPage(Transaction& tx, std::int64_t userId, std::optional<std::int64_t> before,
+                         int pageSize);
 
 // Drafts whose scheduled time has come, over all users: (user id, draft row).
 std::vector<std::pair<std::int64_t, std::int64_t>> dueDrafts(Transaction& tx, std::int64_t now);

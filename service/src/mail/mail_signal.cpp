@@ -28,8 +28,7 @@ bool MailSignal::isShutDown() const {
     return shutDown_;
 }
 
-void MailSignal::waitForChange(std::uint64_t seen,
-                               std::chrono::steady_clock::time_point deadline) {
+void MailSignal::waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     changed_.wait_until(lock, deadline, [&] { return shutDown_ || generation_ != seen; });
 }

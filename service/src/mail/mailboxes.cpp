@@ -13,10 +13,10 @@ constexpr const char* kMailboxSelect =
 
 nlohmann::json mailboxRecord(const Statement& row) {
     return {
-        {"id", row.integer(0)},         {"address", row.text(1)},
-        {"provider", row.text(2)},      {"label", row.text(3)},
-        {"group", row.text(4)},         {"signature", row.text(5)},
-        {"can_modify", row.boolean(6)}, {"last_error", row.text(7)},
+        {"id", row.integer(0)},          {"address", row.text(1)},
+        {"provider", row.text(2)},       {"label", row.text(3)},
+        {"group", row.text(4)},          {"signature", row.text(5)},
+        {"can_modify", row.boolean(6)},  {"last_error", row.text(7)},
         {"junk_unread", row.integer(8)},
     };
 }
@@ -25,9 +25,8 @@ nlohmann::json mailboxRecord(const Statement& row) {
 
 nlohmann::json listMailboxes(Transaction& tx, std::int64_t userId) {
     nlohmann::json list = nlohmann::json::array();
-    auto rows = tx.query(std::string(kMailboxSelect) +
-                             "WHERE b.user_id = ? ORDER BY b.position, b.id",
-                         userId);
+    auto rows = tx.query(
+        std::string(kMailboxSelect) + "WHERE b.user_id = ? ORDER BY b.position, b.id", userId);
     while (rows.step()) {
         list.push_back(mailboxRecord(rows));
     }
@@ -35,8 +34,8 @@ nlohmann::json listMailboxes(Transaction& tx, std::int64_t userId) {
 }
 
 nlohmann::json mailboxJson(Transaction& tx, std::int64_t userId, std::int64_t mailboxId) {
-    auto row = tx.query(std::string(kMailboxSelect) + "WHERE b.user_id = ? AND b.id = ?",
-                        userId, mailboxId);
+    auto row = tx.query(std::string(kMailboxSelect) + "WHERE b.user_id = ? AND b.id = ?", userId,
+                        mailboxId);
     return row.step() ? mailboxRecord(row) : nlohmann::json(nullptr);
 }
 
@@ -61,8 +60,7 @@ MailboxInfo requireMailbox(Transaction& tx, std::int64_t userId, std::int64_t ma
 
 void requireModifiable(const MailboxInfo& mailbox) {
     if (!mailbox.canModify) {
-        throw ApiError(409,
-                       "Allow Tarnwick to manage mail in " + mailbox.address + " to do this.",
+        throw ApiError(409, "Allow Tarnwick to manage mail in " + mailbox.address + " to do this.",
                        {{"reconnect", true},
                         {"mailbox_id", mailbox.id},
                         {"address", mailbox.address},
@@ -83,8 +81,8 @@ nlohmann::json listFolders(Transaction& tx, std::int64_t mailboxId) {
 
 std::optional<std::int64_t> folderByKey(Transaction& tx, std::int64_t mailboxId,
                                         std::string_view key) {
-    auto row = tx.query("SELECT row FROM folders WHERE mailbox_id = ? AND folder_key = ?",
-                        mailboxId, key);
+    auto row =
+        tx.query("SELECT row FROM folders WHERE mailbox_id = ? AND folder_key = ?", mailboxId, key);
     if (!row.step()) {
         return std::nullopt;
     }

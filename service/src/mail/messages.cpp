@@ -75,10 +75,10 @@ StoredMessage insertMessageWithId(Transaction& tx, std::int64_t userId, std::int
            "subject, sender, recipients, cc, preview, body, html, has_html, has_attachments, "
            "received_at, is_read, flagged, snoozed_until, junk_seen) "
            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           userId, id, message.mailboxId, message.folderRow, message.kind, synced,
-           message.thread, message.subject, message.sender, message.recipients, message.cc,
-           makePreview(message.body), message.body, message.html, !message.html.empty(),
-           hasFiles, message.receivedAt, message.isRead, message.flagged, message.snoozedUntil,
+           userId, id, message.mailboxId, message.folderRow, message.kind, synced, message.thread,
+           message.subject, message.sender, message.recipients, message.cc,
+           makePreview(message.body), message.body, message.html, !message.html.empty(), hasFiles,
+           message.receivedAt, message.isRead, message.flagged, message.snoozedUntil,
            message.junkSeen);
     const std::int64_t row = tx.lastInsertRowid();
     insertAttachments(tx, row, std::nullopt, message.attachments);
@@ -115,8 +115,7 @@ void insertAttachments(Transaction& tx, std::optional<std::int64_t> messageRow,
     }
 }
 
-std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId,
-                                           std::int64_t id) {
+std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId, std::int64_t id) {
     auto row = tx.query("SELECT row, id, mailbox_id, kind, restore_kind FROM messages "
                         "WHERE user_id = ? AND id = ?",
                         userId, id);
@@ -158,10 +157,10 @@ std::optional<std::int64_t> folderOfKind(Transaction& tx, std::int64_t mailboxId
     return row.integer(0);
 }
 
-nlohmann::json messageById(Transaction& tx, std::int64_t userId, std::int64_t id,
-                           MessageView view, bool withHtml) {
-    auto row = tx.query(std::string(kMessageSelect) + "WHERE m.user_id = ? AND m.id = ?",
-                        userId, id);
+nlohmann::json messageById(Transaction& tx, std::int64_t userId, std::int64_t id, MessageView view,
+                           bool withHtml) {
+    auto row =
+        tx.query(std::string(kMessageSelect) + "WHERE m.user_id = ? AND m.id = ?", userId, id);
     if (!row.step()) {
         return nullptr;
     }

@@ -75,8 +75,7 @@ struct MessageLocation {
     std::string kind;
     std::optional<std::string> restoreKind;
 };
-std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId,
-                                           std::int64_t id);
+std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId, std::int64_t id);
 
 // Moves a message to a folder of its mailbox and returns its id afterwards: a message that
 // comes (back) into the synchronised set gets a new id above every id of the user, because
@@ -88,7 +87,7 @@ std::int64_t moveMessage(Transaction& tx, std::int64_t userId, const MessageLoca
 std::optional<std::int64_t> folderOfKind(Transaction& tx, std::int64_t mailboxId,
                                          std::string_view kind);
 
-nlohmann::json messageById(Transaction& tx, std::int64_t userId, std::int64_t id,
-                           MessageView view, bool withHtml);
+nlohmann::json messageById(Transaction& tx, std::int64_t userId, std::int64_t id, MessageView view,
+                           bool withHtml);
 
 } // namespace tarnwick::service

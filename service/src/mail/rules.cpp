@@ -7,8 +7,8 @@
 #include "util/text_util.h"
 #include "util/time_util.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tarnwick::service {
@@ -16,8 +16,7 @@ namespace tarnwick::service {
 namespace {
 
 constexpr std::array<std::string_view, 4> kFields = {"from", "to", "subject", "any"};
-constexpr std::array<std::string_view, 5> kActions = {"read", "flag", "archive", "move",
-                                                      "delete"};
+constexpr std::array<std::string_view, 5> kActions = {"read", "flag", "archive", "move", "delete"};
 
 struct Rule {
     std::int64_t id = 0;
@@ -32,8 +31,11 @@ constexpr const char* kRuleSelect =
     "FROM rules ";
 
 Rule readRule(const Statement& row) {
-    return {row.integer(0), row.optionalInteger(1), row.text(2), row.text(3), row.text(4),
-            row.text(5),    row.text(6),            row.boolean(7), row.integer(8)};
+    return {row.integer(0), row.optionalInteger(1),
+            row.text(2),    row.text(3),
+            row.text(4),    row.text(5),
+            row.text(6),    row.boolean(7),
+            row.integer(8)};
 }
 
 nlohmann::json ruleJson(const Rule& rule) {
@@ -49,8 +51,7 @@ nlohmann::json ruleJson(const Rule& rule) {
 }
 
 std::optional<Rule> findRule(Transaction& tx, std::int64_t userId, std::int64_t ruleId) {
-    auto row = tx.query(std::string(kRuleSelect) + "WHERE user_id = ? AND id = ?", userId,
-                        ruleId);
+    auto row = tx.query(std::string(kRuleSelect) + "WHERE user_id = ? AND id = ?", userId, ruleId);
     if (!row.step()) {
         return std::nullopt;
     }
@@ -73,7 +74,8 @@ void applyBody(Transaction& tx, std::int64_t userId, Rule& rule, const nlohmann:
         const auto& value = body["mailbox_id"];
         if (value.is_null()) {
             rule.mailboxId.reset();
-        } else if (value.is_number_integer() && findMailbox(tx, userId, value.get<std::int64_t>())) {
+        } else if (value.is_number_integer() &&
+                   findMailbox(tx, userId, value.get<std::int64_t>())) {
             rule.mailboxId = value.get<std::int64_t>();
         } else {
             throw ApiError(400, "That account does not exist.");
@@ -209,8 +211,8 @@ nlohmann::json saveRule(Transaction& tx, std::int64_t userId, const nlohmann::js
     if (ruleId) {
         tx.run("UPDATE rules SET mailbox_id = ?, field = ?, contains = ?, action = ?, "
                "folder = ?, folder_name = ?, enabled = ? WHERE id = ?",
-               rule.mailboxId, rule.field, rule.contains, rule.action, rule.folder,
-               rule.folderName, rule.enabled, rule.id);
+               rule.mailboxId, rule.field, rule.contains, rule.action, rule.folder, rule.folderName,
+               rule.enabled, rule.id);
     } else {
         tx.run("INSERT INTO rules (user_id, mailbox_id, field, contains, action, folder, "
                "folder_name, enabled, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -259,7 +261,8 @@ void applyRulesToArrival(Transaction& tx, std::int64_t userId, std::int64_t mess
         if (candidates.empty()) {
             return;
         }
-        if (matches(rule, candidates.front()) && act(tx, userId, rule, candidates.front().location)) {
+        if (matches(rule, candidates.front()) &&
+            act(tx, userId, rule, candidates.front().location)) {
             tx.run("UPDATE rules SET hits = hits + 1 WHERE id = ?", rule.id);
         }
     }

@@ -48,8 +48,7 @@ nlohmann::json searchMail(Transaction& tx, std::int64_t userId, const std::strin
             errors.push_back({{"address", broken.text(0)}, {"error", broken.text(1)}});
         }
     }
-    std::string sql = std::string(kMessageSelect) +
-                      "WHERE m.user_id = ? AND b.last_error = '' ";
+    std::string sql = std::string(kMessageSelect) + "WHERE m.user_id = ? AND b.last_error = '' ";
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string p = "?" + std::to_string(i + 2);
         sql += "AND (m.subject LIKE " + p + " ESCAPE '\\' OR m.sender LIKE " + p +

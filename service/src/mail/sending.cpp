@@ -96,8 +96,7 @@ SentMessage sendDraftNow(Transaction& tx, std::int64_t userId, std::int64_t draf
 
     const DeliveredMessage sent = deliverToMailbox(tx, mailbox.id, folder_kind::sent, mail);
     // Bcc recipients get the mail, but their addresses are not shown to anyone else.
-    const auto addresses =
-        extractAddresses(draft.recipient + "," + draft.cc + "," + draft.bcc);
+    const auto addresses = extractAddresses(draft.recipient + "," + draft.cc + "," + draft.bcc);
     const auto delivered = deliverToAddresses(tx, addresses, mail);
     deleteDraft(tx, draftRow);
     return {sent.id, static_cast<int>(delivered.size())};

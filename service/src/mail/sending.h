@@ -9,7 +9,7 @@
 namespace tarnwick::service {
 
 struct SentMessage {
-    std::int64_t id;        // the copy in the sending mailbox's Sent folder
+    std::int64_t id;         // the copy in the sending mailbox's Sent folder
     int deliveredInternally; // copies that reached mailboxes of this service
 };
 

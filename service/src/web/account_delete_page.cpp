@@ -25,8 +25,7 @@ std::string form(const std::string& error) {
     return html;
 }
 
-void deleteAccount(ServiceContext& context, const httplib::Request& req,
-                   httplib::Response& res) {
+void deleteAccount(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
     const std::string email = trim(req.get_param_value("email"));
     const std::string password = req.get_param_value("password");
     if (req.get_param_value("confirm") != "yes") {

@@ -82,8 +82,7 @@ void signup(ServiceContext& context, const httplib::Request& req, httplib::Respo
     Transaction tx(context.db);
     if (addressTaken(tx, email)) {
         sendPage(res, 400, "Create a Tarnwick account",
-                 form("That address already has an account here. Sign in instead.", email,
-                      name));
+                 form("That address already has an account here. Sign in instead.", email, name));
         return;
     }
     createUser(tx, email, hash, name);
