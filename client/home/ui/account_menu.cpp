@@ -1,0 +1,87 @@
+#include "client/home/ui/account_menu.h"
+
+#include "client/home/ui/avatar.h"
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/main/platform/platform.h"
+#include "client/theme/ui/icons.h"
+#include "client/theme/ui/theme.h"
+#include "client/theme/ui/theme_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace tarnwick {
+namespace {
+
+QWidget* signedInHeader(const QString& address, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 10, 16, 10);
+    row->setSpacing(12);
+    row->addWidget(new Avatar(QString(), address, 34, header));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* caption = new QLabel(QStringLiteral("Signed in as"), header);
+    caption->setFont(uiFont(11.5));
+    caption->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(faint())));
+    auto* who = new QLabel(address, header);
+    who->setFont(uiFont(13.5, Weight::Medium));
+    texts->addWidget(caption);
+    texts->addWidget(who);
+    row->addLayout(texts, 1);
+    return header;
+}
+
+// One entry: an 18 icon in the muted colour, 12 of space, the text; 38 high.
+QAction* _menuItem(QMenu* menu, const QString& value, Icon icon, const QString& text) {
+    QAction* action = menu->addAction(makeIcon(icon, themeColor(sub()), 18), text);
+    action->setData(value);
+    return action;
+}
+
+void fillMenu(QMenu* menu, MailStore& store, const AccountMenuHandlers& handlers) {
+    menu->clear();
+    auto* header = new QWidgetAction(menu);
+    header->setDefaultWidget(signedInHeader(store.email, menu));
+    header->setEnabled(false);
+    menu->addAction(header);
+    menu->addSeparator();
+    QObject::connect(_menuItem(menu, QStringLiteral("accounts"), Icon::AtSign,
+                               QStringLiteral("Accounts")),
+                     &QAction::triggered, menu, [handlers] { handlers.openAccounts(); });
+    const QUrl origin(store.server);
+    QObject::connect(_menuItem(menu, QStringLiteral("web"), Icon::OpenInNew,
+                               QStringLiteral("Open ") + origin.host()),
+                     &QAction::triggered, menu, [origin] {
+                         if (auto opener = platform().urls)
+                             detach(openWebLink(*opener, origin));
+                     });
+    if (store.production && store.hasSavedLegacyProfile) {
+        QObject::connect(_menuItem(menu, QStringLiteral("saved_demo"), Icon::History,
+                                   QStringLiteral("Saved local demo")),
+                         &QAction::triggered, menu,
+                         [&store] { detach(store.returnToSavedLegacyProfile()); });
+    }
+    menu->addSeparator();
+    QObject::connect(_menuItem(menu, QStringLiteral("logout"), Icon::Logout,
+                               QStringLiteral("Sign out")),
+                     &QAction::triggered, menu, [handlers] { handlers.signOut(); });
+}
+
+} // namespace
+
+QMenu* accountMenu(MailStore& store, AccountMenuHandlers handlers, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 38px; padding: 0 18px 0 14px; }"
+                                       "QMenu::icon { padding-left: 14px; }"));
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [menu, &store, handlers] { fillMenu(menu, store, handlers); });
+    return menu;
+}
+
+} // namespace tarnwick

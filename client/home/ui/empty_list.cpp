@@ -1,0 +1,76 @@
+#include "client/home/ui/empty_list.h"
+
+#include "client/home/ui/home_texts.h"
+#include "client/theme/ui/theme.h"
+#include "client/theme/ui/theme_style.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+QLabel* label(const QString& text, const QFont& font, Argb color, QWidget* parent) {
+    auto* result = new QLabel(text, parent);
+    result->setFont(font);
+    result->setAlignment(Qt::AlignCenter);
+    result->setWordWrap(true);
+    result->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(color)));
+    return result;
+}
+
+} // namespace
+
+EmptyListText emptyListText(const QString& query, const QString& folder) {
+    if (!query.isEmpty())
+        return {Icon::SearchOff, QStringLiteral("No results"),
+                QStringLiteral("Try different words or a sender.")};
+    if (folder == texts::draftsView)
+        return {Icon::Drafts, QStringLiteral("No drafts"),
+                QStringLiteral("Messages you start appear here.")};
+    if (folder == texts::unreadView)
+        return {Icon::DoneAll, QStringLiteral("All caught up"),
+                QStringLiteral("You have no unread mail.")};
+    if (folder == texts::flaggedView)
+        return {Icon::OutlinedFlag, QStringLiteral("Nothing flagged"),
+                QStringLiteral("Flag a message to find it here.")};
+    return {Icon::Inbox, QStringLiteral("Nothing here yet"),
+            QStringLiteral("New mail will appear after the next sync.")};
+}
+
+_SearchAllButton::_SearchAllButton(std::function<void()> searchAll, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(6);
+    auto* button = new QPushButton(makeIcon(Icon::Search, themeColor(ink()), 18),
+                                   texts::searchAllFolders, this);
+    setButtonKind(button, ButtonKind::Outlined);
+    connect(button, &QPushButton::clicked, this, [searchAll] { searchAll(); });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    column->addWidget(label(QStringLiteral("Archive, Sent and every other folder of all your "
+                                           "accounts"),
+                            uiFont(12), faint(), this));
+}
+
+_EmptyList::_EmptyList(const EmptyListText& text, std::function<void()> searchAll,
+                       QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(iconPixmap(text.icon, themeColor(tarnwick::palette().placeholder), 40,
+                               devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(label(text.title, uiFont(15, Weight::SemiBold), ink(), this));
+    column->addWidget(label(text.text, uiFont(13), sub(), this));
+    if (searchAll)
+        column->addWidget(new _SearchAllButton(std::move(searchAll), this));
+    column->addStretch(2);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "client/theme/ui/icons.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tarnwick {
+
+class MailStore;
+
+// What an empty list says, by the first case that holds: a search, the drafts view, the
+// unread view, the flagged view, or any other view.
+struct EmptyListText {
+    Icon icon;
+    QString title;
+    QString text;
+};
+EmptyListText emptyListText(const QString& query, const QString& folder);
+
+// The "Search all folders" button with its note under it.
+class _SearchAllButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit _SearchAllButton(std::function<void()> searchAll, QWidget* parent = nullptr);
+};
+
+// The empty state of the list: an icon, a title, a text, and the search-all button when the
+// search can go wider.
+class _EmptyList : public QWidget {
+    Q_OBJECT
+public:
+    _EmptyList(const EmptyListText& text, std::function<void()> searchAll,
+               QWidget* parent = nullptr);
+};
+
+} // namespace tarnwick

@@ -1,0 +1,42 @@
+#include "client/home/ui/mail_home.h"
+
+#include "client/home/message_actions.h"
+#include "client/home/ui/search_field.h"
+#include "client/main/mail_store.h"
+
+#include <QShortcut>
+
+namespace tarnwick {
+
+// Control shortcuts reach the whole home screen, text fields included, but not a dialog
+// over it.
+void MailHome::buildShortcuts() {
+    auto shortcut = [this](QKeyCombination keys, std::function<void()> action) {
+        auto* result = new QShortcut(QKeySequence(keys), this);
+        result->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(result, &QShortcut::activated, this, std::move(action));
+    };
+    shortcut(Qt::CTRL | Qt::Key_R, [this] { respond(QStringLiteral("reply")); });
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_R, [this] { respond(QStringLiteral("reply_all")); });
+    shortcut(Qt::CTRL | Qt::Key_J, [this] { respond(QStringLiteral("forward")); });
+    shortcut(Qt::CTRL | Qt::Key_F, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_U, [this] { toggleRead(m_store); });
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_M, [this] { respond(QStringLiteral("move")); });
+}
+
+KeyBindings MailHome::singleKeys() {
+    auto deleteMessage = [this] { respond(QStringLiteral("delete")); };
+    return {
+        {Qt::Key_Delete, deleteMessage},
+        {Qt::Key_Backspace, deleteMessage},
+        {Qt::Key_E, [this] { respond(QStringLiteral("archive")); }},
+        {Qt::Key_B, [this] { respond(QStringLiteral("snooze")); }},
+        {Qt::Key_Down, [this] { _move(1); }},
+        {Qt::Key_Up, [this] { _move(-1); }},
+    };
+}
+
+} // namespace tarnwick

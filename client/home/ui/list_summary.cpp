@@ -1,0 +1,52 @@
+#include "client/home/ui/list_summary.h"
+
+#include "client/home/ui/home_texts.h"
+#include "client/main/mail_store.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
+
+namespace tarnwick {
+namespace {
+
+bool isSharedView(const QString& folder) {
+    return folder == texts::allInboxes || folder == texts::unreadView ||
+           folder == texts::flaggedView || folder == texts::draftsView ||
+           folder == texts::sentView;
+}
+
+} // namespace
+
+QString listTitle(const MailStore& store) {
+    if (store.liveFolder)
+        return store.liveFolder->text("name");
+    return isSharedView(store.folder) ? store.folder : texts::inboxTitle;
+}
+
+QString listScope(const MailStore& store) {
+    if (store.liveFolder)
+        return store.liveFolder->isTrue("all") ? QString() : store.liveFolder->text("address");
+    return isSharedView(store.folder) ? QString() : store.folder;
+}
+
+QString listSummary(const MailStore& store, const RecordList& visible) {
+    QStringList parts;
+    if (QString scope = listScope(store); !scope.isEmpty())
+        parts << scope;
+    const bool drafts = store.folder == texts::draftsView && !store.liveFolder;
+    const qsizetype count = drafts ? qsizetype(store.drafts.size()) : qsizetype(visible.size());
+    const QString noun = !store.query.isEmpty() ? QStringLiteral(" results")
+                         : drafts               ? QStringLiteral(" drafts")
+                                                : QStringLiteral(" messages");
+    parts << QString::number(count) + noun;
+    if (!drafts) {
+        const qint64 now = nowMs();
+        qsizetype unread = 0;
+        for (const Record& message : visible)
+            unread += isUnreadAt(message, now) ? 1 : 0;
+        if (unread > 0)
+            parts << QString::number(unread) + QStringLiteral(" unread");
+    }
+    return parts.join(texts::separator);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,384 @@
+#include "client/home/ui/mail_home.h"
+
+#include "client/home/message_actions.h"
+#include "client/home/ui/home_action_host.h"
+#include "client/home/ui/home_texts.h"
+#include "client/home/ui/message_list_pane.h"
+#include "client/home/ui/notice_bar.h"
+#include "client/home/ui/search_field.h"
+#include "client/home/ui/sidebar.h"
+#include "client/home/ui/slide_panel.h"
+#include "client/home/ui/top_bar.h"
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/main/platform/platform.h"
+#include "client/main/sync.h"
+#include "client/main/ui/sign_out_dialog.h"
+#include "client/main/ui/switch_profile_dialog.h"
+#include "client/main/vault_keys.h"
+#include "client/notify/notifications.h"
+#include "client/reader/ui/reader.h"
+#include "client/search/message_views.h"
+#include "client/theme/ui/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+Notice failureNotice(const QString& text) {
+    Notice notice;
+    notice.text = text;
+    notice.length = NoticeLength::Failure;
+    return notice;
+}
+
+} // namespace
+
+TapKind classifyTap(std::optional<LastTap>& lastTap, qint64 id, const QDateTime& now) {
+    if (lastTap && lastTap->id == id && lastTap->at.msecsTo(now) < MailHome::doubleClickMs) {
+        lastTap.reset();
+        return TapKind::DoubleClick;
+    }
+    lastTap = LastTap{now, id};
+    return TapKind::Open;
+}
+
+MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
+    setObjectName(QStringLiteral("mailHome"));
+    setFocusPolicy(Qt::StrongFocus);
+    buildWindow();
+    m_actions = std::make_shared<HomeActionHost>(m_notices);
+    buildShortcuts();
+    m_keys = singleKeys();
+    qApp->installEventFilter(this);
+    connect(&m_store, &MailStore::storeChanged, this, &MailHome::redraw);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MailHome::lifecycleChanged);
+
+    _refreshTimer.setInterval(checksInBackground ? 60000 : 90000);
+    connect(&_refreshTimer, &QTimer::timeout, this, &MailHome::refreshTick);
+    _refreshTimer.start();
+    detach(requestNotificationPermission());
+    if (checksInBackground && m_store.token)
+        detach(m_store.watchForMail());
+    arrange(homeLayoutFor(width()));
+    redraw();
+}
+
+MailHome::~MailHome() {
+    qApp->removeEventFilter(this);
+    _refreshTimer.stop();
+    m_search->cancelDebounce();
+}
+
+void MailHome::buildWindow() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_notices = new NoticeBar(this);
+    m_search = new SearchField(m_store, SearchFieldForm::Dark, this);
+    connect(m_search, &SearchField::searchAllRequested, this, &MailHome::_searchAll);
+    // The accounts dialog arrives with account management.
+    m_topBar = new TopBar(m_store, m_search,
+                          {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}},
+                          this);
+    column->addWidget(m_topBar);
+    column->addWidget(m_banner = buildBanner());
+    column->addWidget(m_strip = buildNoticeStrip());
+
+    m_body = new QWidget(this);
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebarColumn = new QWidget(m_body);
+    m_sidebarColumn->setFixedWidth(wideSidebarWidth);
+    new QVBoxLayout(m_sidebarColumn);
+    m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
+    m_sidebar = new Sidebar(m_store, {[this](const QString& view) { _pick(view); }, [] {}},
+                            m_sidebarColumn);
+    m_sidebarColumn->layout()->addWidget(m_sidebar);
+    row->addWidget(m_sidebarColumn);
+    row->addWidget(m_sidebarDivider = makeDivider(Qt::Vertical, m_body));
+
+    RowHandlers rows;
+    rows.open = [this](const Record& message) { tapRow(message); };
+    rows.act = [this](const Record& message, RowAction action) {
+        const qint64 id = message.integer("id").value_or(0);
+        switch (action) {
+        case RowAction::Archive:
+            detach(act(m_store, m_actions, message, QStringLiteral("archive")));
+            break;
+        case RowAction::Delete:
+            detach(act(m_store, m_actions, message, QStringLiteral("delete")));
+            break;
+        case RowAction::ToggleRead: {
+            MailStore::StateChange change;
+            change.isRead = isUnread(message);
+            detach(m_store.setMessageState(id, change));
+            break;
+        }
+        case RowAction::ToggleFlag: {
+            MailStore::StateChange change;
+            change.flagged = !isFlagged(message);
+            detach(m_store.setMessageState(id, change));
+            break;
+        }
+        }
+    };
+    // Drafts open in the compose window, which arrives with composing.
+    rows.openDraft = [](const Record&) {};
+    rows.searchAll = [this] { _searchAll(); };
+    m_list = new MessageListPane(m_store, rows, m_body);
+    row->addWidget(m_list);
+    row->addWidget(m_readerDivider = makeDivider(Qt::Vertical, m_body));
+    m_reader = new Reader(m_store, m_body);
+    row->addWidget(m_reader, 1);
+    column->addWidget(m_body, 1);
+
+    m_slide = new SlidePanel(slideInSidebarWidth, this);
+    m_newMailButton = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
+                                                                                : 0xFFFFFFFF)),
+                                      texts::newMail, this);
+    setButtonKind(m_newMailButton, ButtonKind::Filled);
+    m_newMailButton->setFixedHeight(44);
+    m_newMailButton->hide();
+    m_notices->raise();
+}
+
+QWidget* MailHome::buildBanner() {
+    auto* banner = new QWidget(this);
+    banner->setObjectName(QStringLiteral("legacyBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(QStringLiteral("#legacyBanner { background: %1; }")
+                              .arg(themeColor(tarnwick::palette().brandTint).name()));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 6, 12, 6);
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(iconPixmap(Icon::Info, themeColor(brand()), 18, devicePixelRatioF()));
+    auto* text = new QLabel(banner);
+    text->setObjectName(QStringLiteral("legacyText"));
+    text->setWordWrap(true);
+    text->setFont(uiFont(13));
+    auto* button = new QPushButton(QStringLiteral("Switch to ") + origins::productionHost(),
+                                   banner);
+    setButtonKind(button, ButtonKind::Text);
+    connect(button, &QPushButton::clicked, this, [this] {
+        QPointer<NoticeBar> notices = m_notices;
+        detach(confirmSwitchToProduction(this, m_store, [notices](const QString& text) {
+            if (notices)
+                notices->showNotice(failureNotice(text));
+        }));
+    });
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(button);
+    banner->hide();
+    return banner;
+}
+
+QWidget* MailHome::buildNoticeStrip() {
+    const Palette& colours = tarnwick::palette();
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("noticeStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#noticeStrip { background: %1; border-bottom: 1px solid "
+                                        "%2; } #noticeStrip QLabel { color: %3; }")
+                             .arg(themeColor(colours.noticeBack).name(),
+                                  themeColor(colours.noticeLine).name(),
+                                  themeColor(colours.noticeInk).name()));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 7, 16, 7);
+    row->setSpacing(8);
+    auto* icon = new QLabel(strip);
+    icon->setPixmap(iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16,
+                               devicePixelRatioF()));
+    m_stripText = new QLabel(strip);
+    m_stripText->setFont(uiFont(12.5));
+    m_stripText->setWordWrap(true);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(m_stripText, 1);
+    strip->hide();
+    return strip;
+}
+
+void MailHome::arrange(HomeLayout layout) {
+    if (m_arranged && layout == m_layout) {
+        if (layout != HomeLayout::Narrow)
+            m_list->setFixedWidth(listWidthFor(width()));
+        return;
+    }
+    m_arranged = true;
+    m_layout = layout;
+    m_topBar->setLayoutKind(layout);
+    if (layout == HomeLayout::Narrow) {
+        m_search->setForm(SearchFieldForm::Light);
+        m_list->setCompactSearch(m_search);
+    } else {
+        m_list->setCompactSearch(nullptr);
+    }
+    if (layout == HomeLayout::Wide) {
+        m_slide->close();
+        m_sidebarColumn->layout()->addWidget(m_sidebar);
+        m_sidebar->show();
+    } else {
+        m_slide->setContent(m_sidebar);
+    }
+    m_sidebarColumn->setVisible(layout == HomeLayout::Wide);
+    m_sidebarDivider->setVisible(layout == HomeLayout::Wide);
+    if (layout == HomeLayout::Narrow) {
+        m_list->setMinimumWidth(0);
+        m_list->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_list->setFixedWidth(listWidthFor(width()));
+    }
+    ReaderHooks hooks;
+    hooks.onAction = [this](const QString& action) { respond(action); };
+    hooks.onFindMailWith = [this](const QString& text) { findMailWith(text); };
+    hooks.showNotice = [this](const Notice& notice) { m_notices->showNotice(notice); };
+    if (layout == HomeLayout::Narrow)
+        hooks.onBack = [this] {
+            _reading = false;
+            showBody();
+        };
+    m_reader->setHooks(hooks);
+    showBody();
+}
+
+void MailHome::showBody() {
+    const bool narrow = m_layout == HomeLayout::Narrow;
+    const bool readerInstead = narrow && _reading && m_store.selected().has_value();
+    m_list->setVisible(!readerInstead);
+    m_reader->setVisible(!narrow || readerInstead);
+    m_readerDivider->setVisible(!narrow);
+    // The compose window arrives with composing; until then the button is not offered.
+    m_newMailButton->setVisible(false);
+}
+
+void MailHome::redraw() {
+    registerAccounts(m_store.boxes);
+    m_topBar->refresh();
+    m_sidebar->refresh();
+    m_list->refresh();
+    const bool legacy = m_store.isLegacyServer();
+    m_banner->setVisible(legacy);
+    if (legacy) {
+        m_banner->findChild<QLabel*>(QStringLiteral("legacyText"))
+            ->setText(QStringLiteral("This app is still using ") + m_store.server + u'.');
+    }
+    m_strip->setVisible(!m_store.statusMessage.isEmpty());
+    m_stripText->setText(m_store.statusMessage);
+    showBody();
+}
+
+void MailHome::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(homeLayoutFor(width()));
+}
+
+void MailHome::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Keys reach the home screen without a click first.
+    if (!focusWidget())
+        m_list->view()->setFocus();
+}
+
+bool MailHome::sidebarOpen() const { return m_slide->isOpen(); }
+QString MailHome::noticeStripText() const {
+    return m_strip->isHidden() ? QString() : m_stripText->text();
+}
+int MailHome::listWidth() const { return m_list->width(); }
+
+void MailHome::_pick(const QString& name) {
+    m_store.chooseFolder(name);
+    m_list->scrollToTop();
+    _reading = false;
+    m_slide->close();
+    showBody();
+}
+
+void MailHome::findMailWith(const QString& text) {
+    m_search->cancelDebounce();
+    m_search->setText(text);
+    m_store.search(text);
+    _reading = false;
+    showBody();
+    _searchAll();
+}
+
+// Search in all folders arrives with the combined folders; the field already filters the
+// mail on this device.
+void MailHome::_searchAll() {
+    if (m_store.query.trimmed().size() < 2)
+        return;
+    m_search->clearFocus();
+}
+
+void MailHome::_move(int step) {
+    if (m_store.folder == texts::draftsView)
+        return;
+    const RecordList visible = m_store.visible();
+    if (visible.empty())
+        return;
+    int position = -1;
+    for (size_t i = 0; m_store.selectedId && i < visible.size(); ++i) {
+        if (visible[i].integer("id") == m_store.selectedId) {
+            position = int(i);
+            break;
+        }
+    }
+    const int last = int(visible.size()) - 1;
+    const int target = position < 0 ? 0 : std::clamp(position + step, 0, last);
+    if (auto id = visible[size_t(target)].integer("id"))
+        detach(m_store.openMessage(*id));
+}
+
+void MailHome::tapRow(const Record& message) {
+    const qint64 id = message.integer("id").value_or(0);
+    // A double click opens the message in a window of its own, which arrives with message
+    // windows; until then the second tap changes nothing.
+    if (classifyTap(_lastTap, id, now()) == TapKind::DoubleClick)
+        return;
+    detach(m_store.openMessage(id));
+    _reading = true;
+    showBody();
+}
+
+QCoro::Task<> MailHome::signOut() {
+    QPointer<NoticeBar> notices = m_notices;
+    try {
+        co_await confirmSignOut(m_store, this);
+    } catch (const std::exception& failure) {
+        if (notices)
+            notices->showNotice(failureNotice(noticeText(failure)));
+    }
+}
+
+void MailHome::respond(const QString& action) { tarnwick::respond(m_store, m_actions, action); }
+
+void MailHome::lifecycleChanged(Qt::ApplicationState state) {
+    const bool resumed = state == Qt::ApplicationActive;
+    if (resumed && !_foreground)
+        detach(m_store.refreshIfReady());
+    _foreground = resumed;
+}
+
+void MailHome::refreshTick() {
+    if ((_foreground || checksInBackground) && isVisible())
+        detach(m_store.refreshIfReady());
+}
+
+bool MailHome::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (target != this && !isAncestorOf(target))
+        return false;
+    return messageKey(static_cast<QKeyEvent*>(event), m_keys);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,169 @@
+#include "client/home/ui/message_list_model.h"
+
+#include "client/format/date_labels.h"
+#include "client/home/ui/home_texts.h"
+#include "client/home/ui/message_row_text.h"
+#include "client/main/mail_store.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
+
+namespace tarnwick {
+namespace {
+
+// Day groups change only at local midnights, so the list asks for a group once per day
+// it meets rather than once per message.
+class DayGroups {
+public:
+    explicit DayGroups(qint64 nowMs) : m_now(nowMs) {}
+
+    const QString& groupOf(const Record& message) {
+        qint64 at = sortTimeMs(message, m_now);
+        if (at < m_dayStart || at >= m_dayEnd)
+            enterDayOf(at);
+        return m_group;
+    }
+
+private:
+    void enterDayOf(qint64 at) {
+        QDate day = QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).date();
+        m_dayStart = day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        m_dayEnd = day.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        m_group = dayGroup(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString(Qt::ISODateWithMs));
+    }
+
+    qint64 m_now;
+    qint64 m_dayStart = 1;
+    qint64 m_dayEnd = 0;
+    QString m_group;
+};
+
+// Headings and the trailing row hold no record; they all share this one.
+const Record& noRecord() {
+    static const Record none;
+    return none;
+}
+
+bool sameEntries(const std::vector<ListEntry>& a, const std::vector<ListEntry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || !a[i].record.sameObject(b[i].record) ||
+            a[i].heading != b[i].heading)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool searchAllHolds(const MailStore& store) {
+    return store.folder != texts::draftsView && !store.liveFolder &&
+           store.query.trimmed().size() >= 2;
+}
+
+std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& visible) {
+    std::vector<ListEntry> entries;
+    if (store.folder == texts::draftsView) {
+        entries.reserve(store.drafts.size());
+        for (const Record& draft : store.drafts)
+            entries.push_back({EntryKind::Draft, draft, {}});
+        return entries;
+    }
+    entries.reserve(visible.size() + visible.size() / 16 + 2);
+    const bool snoozed = store.folder == texts::snoozedView && !store.liveFolder;
+    DayGroups groups(nowMs());
+    const QString* previous = nullptr;
+    for (const Record& message : visible) {
+        const QString& group = snoozed ? texts::comingBack : groups.groupOf(message);
+        if (!previous || *previous != group)
+            entries.push_back({EntryKind::Heading, noRecord(), group});
+        previous = &entries.back().heading;
+        entries.push_back({EntryKind::Message, message, {}});
+    }
+    if (!entries.empty() && searchAllHolds(store))
+        entries.push_back({EntryKind::SearchAll, noRecord(), {}});
+    return entries;
+}
+
+MessageListModel::MessageListModel(MailStore& store, QObject* parent)
+    : QAbstractListModel(parent), m_store(store) {}
+
+void MessageListModel::refresh(const RecordList& visible) {
+    std::vector<ListEntry> next = listEntries(m_store, visible);
+    if (sameEntries(m_entries, next)) {
+        // Records are shared and change in place; what changed is unknown, and a change of
+        // the whole range repaints only the rows on screen.
+        if (!m_entries.empty())
+            emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_entries = std::move(next);
+    endResetModel();
+}
+
+int MessageListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+Qt::ItemFlags MessageListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (entry(index.row()).kind == EntryKind::Heading)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant MessageListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ListEntry& item = entry(index.row());
+    switch (role) {
+    case KindRole: return int(item.kind);
+    case IdRole:
+        if (item.kind != EntryKind::Message && item.kind != EntryKind::Draft)
+            return {};
+        return item.record.value("id").toVariant();
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        switch (item.kind) {
+        case EntryKind::Heading: return item.heading;
+        case EntryKind::Message: return messageSentence(item.record);
+        case EntryKind::Draft: return draftSentence(item.record);
+        case EntryKind::SearchAll: return texts::searchAllFolders;
+        }
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return item.kind == EntryKind::Message ? rowPreview(item.record) : QVariant();
+    default: return {};
+    }
+}
+
+int MessageListModel::rowOfMessage(qint64 id) const {
+    static const Key idKey("id");
+    for (size_t row = 0; row < m_entries.size(); ++row) {
+        const ListEntry& item = m_entries[row];
+        if (item.kind == EntryKind::Message && item.record.integer(idKey) == id)
+            return int(row);
+    }
+    return -1;
+}
+
+QString messageSentence(const Record& message) {
+    QStringList parts;
+    parts << rowName(message) << rowSubject(message) << listTime(message.text("received_at"));
+    if (isUnread(message))
+        parts << QStringLiteral("unread");
+    if (isFlagged(message))
+        parts << QStringLiteral("flagged");
+    if (message.isTrue("has_attachments"))
+        parts << QStringLiteral("has attachments");
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString draftSentence(const Record& draft) {
+    return QStringLiteral("Draft to %1, %2").arg(draftRecipient(draft), rowSubject(draft));
+}
+
+} // namespace tarnwick

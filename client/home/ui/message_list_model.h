@@ -1,0 +1,58 @@
+#pragma once
+
+#include "client/main/record.h"
+
+#include <QAbstractListModel>
+
+namespace tarnwick {
+
+class MailStore;
+
+// One line of the message list.
+enum class EntryKind { Heading, Message, Draft, SearchAll };
+
+struct ListEntry {
+    EntryKind kind;
+    Record record;   // the message or draft; empty for the other kinds
+    QString heading; // the day group of a heading
+};
+
+// The entries of the current view: the drafts of "Drafts"; otherwise the visible messages
+// under day headings, ending with the "Search all folders" row while a search can go wider.
+std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& visible);
+
+// The search text is long enough to search every folder, and the view can hand it over.
+bool searchAllHolds(const MailStore& store);
+
+// The message list as a model over the store's current view. A notification that leaves the
+// list's records and order as they were only repaints, so scroll position, keyboard focus
+// and hover stay; any other change resets the model.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, IdRole };
+
+    explicit MessageListModel(MailStore& store, QObject* parent = nullptr);
+
+    // Rebuilds the entries from the store; `visible` is the store's current visible list.
+    void refresh(const RecordList& visible);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const ListEntry& entry(int row) const { return m_entries[size_t(row)]; }
+    const std::vector<ListEntry>& entries() const { return m_entries; }
+    // The row of the message with this id, or -1.
+    int rowOfMessage(qint64 id) const;
+
+private:
+    MailStore& m_store;
+    std::vector<ListEntry> m_entries;
+};
+
+// One sentence for a screen reader: who, what, when, and whether unread or flagged.
+QString messageSentence(const Record& message);
+QString draftSentence(const Record& draft);
+
+} // namespace tarnwick

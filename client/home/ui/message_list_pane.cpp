@@ -1,0 +1,206 @@
+#include "client/home/ui/message_list_pane.h"
+
+#include "client/home/ui/empty_list.h"
+#include "client/home/ui/list_summary.h"
+#include "client/home/ui/message_list_model.h"
+#include "client/home/ui/search_field.h"
+#include "client/main/mail_store.h"
+#include "client/main/ui/busy_spinner.h"
+#include "client/theme/ui/theme.h"
+#include "client/theme/ui/theme_style.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+// A one-line label that ends in an ellipsis when its text does not fit.
+class ElidedText : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight,
+                                                  contentsRect().width()));
+    }
+};
+
+QWidget* liveViewState(const MailStore& store, QWidget* parent) {
+    auto* state = new QWidget(parent);
+    auto* column = new QVBoxLayout(state);
+    column->addStretch(1);
+    if (store.liveLoading) {
+        column->addWidget(new BusySpinner(state), 0, Qt::AlignHCenter);
+    } else {
+        auto* error = new QLabel(store.liveError, state);
+        error->setFont(uiFont(13));
+        error->setWordWrap(true);
+        error->setAlignment(Qt::AlignCenter);
+        column->addWidget(error);
+    }
+    column->addStretch(2);
+    return state;
+}
+
+} // namespace
+
+MessageListView::MessageListView(QWidget* parent) : QListView(parent) {
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setAccessibleName(QStringLiteral("Messages"));
+    verticalScrollBar()->setSingleStep(24);
+}
+
+void MessageListView::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                  event->key() == Qt::Key_Space)) {
+        emit openCurrent();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget* parent)
+    : QWidget(parent), m_store(store), m_handlers(std::move(handlers)),
+      m_column(new QVBoxLayout(this)), m_title(new ElidedText(this)),
+      m_summary(new ElidedText(this)), m_body(new QStackedWidget(this)),
+      m_view(new MessageListView(m_body)), m_model(new MessageListModel(store, this)),
+      m_delegate(new MessageRowDelegate(store, m_handlers, this)), m_empty(nullptr) {
+    setObjectName(QStringLiteral("messageList"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#messageList, #messageList QListView { background: %1; }")
+                      .arg(cssColor(surface())));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_title->setFont(uiFont(20, Weight::SemiBold));
+    m_title->setContentsMargins(18, 14, 14, 0);
+    m_summary->setFont(uiFont(12));
+    m_summary->setContentsMargins(18, 2, 14, 10);
+    m_summary->setStyleSheet(QStringLiteral("color: %1").arg(cssColor(faint())));
+    m_column->addWidget(m_title);
+    m_column->addWidget(m_summary);
+    m_column->addWidget(makeDivider(Qt::Horizontal, this));
+    m_column->addWidget(m_body, 1);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_body->addWidget(m_view);
+    connect(m_view, &MessageListView::openCurrent, this, [this] {
+        QModelIndex current = m_view->currentIndex();
+        if (!current.isValid())
+            return;
+        const ListEntry item = m_model->entry(current.row());
+        if (item.kind == EntryKind::Message)
+            m_handlers.open(item.record);
+        else if (item.kind == EntryKind::Draft)
+            m_handlers.openDraft(item.record);
+        else if (item.kind == EntryKind::SearchAll)
+            m_handlers.searchAll();
+    });
+    refresh();
+}
+
+void MessageListPane::setCompactSearch(SearchField* field) {
+    if (m_compactSearch == field)
+        return;
+    if (m_compactSearch)
+        m_compactSearch->parentWidget()->deleteLater();
+    m_compactSearch = field;
+    if (!field)
+        return;
+    auto* holder = new QWidget(this);
+    auto* row = new QVBoxLayout(holder);
+    row->setContentsMargins(12, 10, 12, 0);
+    field->setParent(holder);
+    row->addWidget(field);
+    field->show();
+    m_column->insertWidget(0, holder);
+}
+
+void MessageListPane::refresh() {
+    const RecordList visible = m_store.visible();
+    m_title->setText(listTitle(m_store));
+    m_summary->setText(listSummary(m_store, visible));
+    m_delegate->setShowAccount(showAccountChips(m_store));
+    m_model->refresh(visible);
+    if (m_model->rowCount() > 0) {
+        m_body->setCurrentWidget(m_view);
+        followSelection();
+    } else {
+        showEmptyState(searchAllHolds(m_store));
+    }
+    m_title->update();
+    m_summary->update();
+}
+
+void MessageListPane::showEmptyState(bool searchAll) {
+    QWidget* next;
+    if (m_store.liveFolder && (m_store.liveLoading || !m_store.liveError.isEmpty())) {
+        next = liveViewState(m_store, m_body);
+    } else {
+        std::function<void()> wider;
+        if (searchAll)
+            wider = [this] { m_handlers.searchAll(); };
+        next = new _EmptyList(emptyListText(m_store.query, m_store.folder), wider, m_body);
+    }
+    if (m_empty) {
+        m_body->removeWidget(m_empty);
+        m_empty->deleteLater();
+    }
+    m_empty = next;
+    m_body->addWidget(m_empty);
+    m_body->setCurrentWidget(m_empty);
+}
+
+// Keeps the keyboard focus row on the selected message, and brings a newly selected message
+// into view (for example after the arrow keys moved the selection).
+void MessageListPane::followSelection() {
+    if (m_store.selectedId == m_followedId)
+        return;
+    m_followedId = m_store.selectedId;
+    if (!m_store.selectedId)
+        return;
+    int row = m_model->rowOfMessage(*m_store.selectedId);
+    if (row < 0)
+        return;
+    QModelIndex index = m_model->index(row);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_view->scrollTo(index);
+}
+
+void MessageListPane::scrollToTop() { m_view->scrollToTop(); }
+
+QString MessageListPane::title() const { return m_title->text(); }
+QString MessageListPane::summary() const { return m_summary->text(); }
+
+QString MessageListPane::emptyTitle() const {
+    if (m_body->currentWidget() == m_view)
+        return {};
+    return emptyListText(m_store.query, m_store.folder).title;
+}
+
+bool MessageListPane::showsSearchAllButton() const {
+    if (m_body->currentWidget() != m_view)
+        return m_empty && m_empty->findChild<_SearchAllButton*>() != nullptr;
+    int rows = m_model->rowCount();
+    return rows > 0 && m_model->entry(rows - 1).kind == EntryKind::SearchAll;
+}
+
+} // namespace tarnwick

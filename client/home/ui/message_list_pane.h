@@ -1,0 +1,70 @@
+#pragma once
+
+#include "client/home/ui/message_row_delegate.h"
+
+#include <QListView>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class MailStore;
+class MessageListModel;
+class SearchField;
+
+// The list of messages itself: rows painted by the delegate; Return or Space opens the row
+// with the keyboard focus.
+class MessageListView : public QListView {
+    Q_OBJECT
+public:
+    explicit MessageListView(QWidget* parent = nullptr);
+
+signals:
+    void openCurrent();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The middle pane: title, summary line, and the view's entries or its empty state.
+class MessageListPane : public QWidget {
+    Q_OBJECT
+public:
+    MessageListPane(MailStore& store, RowHandlers handlers, QWidget* parent = nullptr);
+
+    // Shows the light search field above the title (the narrow layout), or none.
+    void setCompactSearch(SearchField* field);
+    // Redraws from the store's current view.
+    void refresh();
+    void scrollToTop();
+
+    MessageListView* view() const { return m_view; }
+    MessageListModel* model() const { return m_model; }
+    QString title() const;
+    QString summary() const;
+    // The empty state's title, "" while the list has entries.
+    QString emptyTitle() const;
+    bool showsSearchAllButton() const;
+
+private:
+    void showEmptyState(bool searchAll);
+    void followSelection();
+
+    MailStore& m_store;
+    RowHandlers m_handlers;
+    QVBoxLayout* m_column;
+    SearchField* m_compactSearch = nullptr;
+    QLabel* m_title;
+    QLabel* m_summary;
+    QStackedWidget* m_body;
+    MessageListView* m_view;
+    MessageListModel* m_model;
+    MessageRowDelegate* m_delegate;
+    QWidget* m_empty;
+    std::optional<qint64> m_followedId;
+};
+
+} // namespace tarnwick

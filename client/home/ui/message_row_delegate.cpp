@@ -1,0 +1,150 @@
+#include "client/home/ui/message_row_delegate.h"
+
+#include "client/home/ui/message_list_model.h"
+#include "client/home/ui/row_painting.h"
+#include "client/main/mail_store.h"
+#include "client/search/message_views.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace tarnwick {
+namespace {
+
+constexpr int actionBox = 26;
+
+const ListEntry& entryOf(const QModelIndex& index) {
+    return static_cast<const MessageListModel*>(index.model())->entry(index.row());
+}
+
+} // namespace
+
+std::vector<HoverAction> hoverActions(const Record& message) {
+    std::vector<HoverAction> actions;
+    if (!isSent(message)) {
+        if (!message.isTrue("live"))
+            actions.push_back({RowAction::Archive, Icon::Archive, QStringLiteral("Archive")});
+        actions.push_back({RowAction::Delete, Icon::DeleteOutline, QStringLiteral("Delete")});
+    }
+    if (isUnread(message))
+        actions.push_back({RowAction::ToggleRead, Icon::MarkRead, QStringLiteral("Mark as read")});
+    else
+        actions.push_back(
+            {RowAction::ToggleRead, Icon::MarkUnread, QStringLiteral("Mark as unread")});
+    if (isFlagged(message))
+        actions.push_back({RowAction::ToggleFlag, Icon::Flag, QStringLiteral("Clear flag")});
+    else
+        actions.push_back({RowAction::ToggleFlag, Icon::OutlinedFlag, QStringLiteral("Flag")});
+    return actions;
+}
+
+MessageRowDelegate::MessageRowDelegate(const MailStore& store, RowHandlers handlers,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent), m_store(store), m_handlers(std::move(handlers)) {}
+
+std::vector<QRect> MessageRowDelegate::hoverActionRects(const QRect& row, size_t count) {
+    std::vector<QRect> boxes;
+    int left = row.right() - 10 - int(count) * actionBox;
+    for (size_t i = 0; i < count; ++i)
+        boxes.emplace_back(left + int(i) * actionBox, row.top() + 7, actionBox, actionBox);
+    return boxes;
+}
+
+QRect MessageRowDelegate::searchAllButtonRect(const QRect& row) {
+    const int width = qMin(220, row.width() - 24);
+    return {row.center().x() - width / 2, row.top() + 14, width, 36};
+}
+
+bool MessageRowDelegate::isSelected(const Record& message) const {
+    return m_store.selectedId && message.integer("id") == m_store.selectedId;
+}
+
+void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    const ListEntry& item = entryOf(index);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    switch (item.kind) {
+    case EntryKind::Heading: paintHeading(*painter, option.rect, item.heading); break;
+    case EntryKind::Message:
+        paintMessageRow(*painter, option.rect, item.record,
+                        {isSelected(item.record), hovered, m_showAccount});
+        break;
+    case EntryKind::Draft: paintDraftRow(*painter, option.rect, item.record, hovered); break;
+    case EntryKind::SearchAll:
+        paintSearchAllRow(*painter, option.rect, searchAllButtonRect(option.rect), hovered);
+        break;
+    }
+}
+
+QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    switch (entryOf(index).kind) {
+    case EntryKind::Heading: return {0, headingRowHeight};
+    case EntryKind::SearchAll: return {0, searchAllRowHeight};
+    case EntryKind::Message:
+    case EntryKind::Draft: break;
+    }
+    return {0, messageRowHeight};
+}
+
+std::optional<RowAction> MessageRowDelegate::actionAt(const QRect& row, const Record& message,
+                                                      const QPoint& point) const {
+    std::vector<HoverAction> actions = hoverActions(message);
+    std::vector<QRect> boxes = hoverActionRects(row, actions.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].contains(point))
+            return actions[i].action;
+    }
+    return std::nullopt;
+}
+
+bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                     const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+        return false;
+    // Copies: a handler may change the store, and with it the model under this entry.
+    const ListEntry item = entryOf(index);
+    const QPoint point = mouse->position().toPoint();
+    switch (item.kind) {
+    case EntryKind::Heading: return false;
+    case EntryKind::Message:
+        if (auto action = actionAt(option.rect, item.record, point))
+            m_handlers.act(item.record, *action);
+        else
+            m_handlers.open(item.record);
+        return true;
+    case EntryKind::Draft: m_handlers.openDraft(item.record); return true;
+    case EntryKind::SearchAll:
+        if (searchAllButtonRect(option.rect).contains(point))
+            m_handlers.searchAll();
+        return true;
+    }
+    return false;
+}
+
+bool MessageRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return false;
+    const ListEntry& item = entryOf(index);
+    if (item.kind == EntryKind::Message) {
+        std::vector<HoverAction> actions = hoverActions(item.record);
+        std::vector<QRect> boxes = hoverActionRects(option.rect, actions.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i].contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), actions[i].tooltip, view->viewport(),
+                                   boxes[i]);
+                return true;
+            }
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+} // namespace tarnwick

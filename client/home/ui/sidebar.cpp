@@ -1,0 +1,316 @@
+#include "client/home/ui/sidebar.h"
+
+#include "client/home/ui/avatar.h"
+#include "client/home/ui/home_texts.h"
+#include "client/home/ui/nav_item.h"
+#include "client/home/ui/sidebar_menus.h"
+#include "client/main/mail_store.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
+#include "client/theme/ui/icons.h"
+#include "client/theme/ui/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+constexpr int findAccountAbove = 5;
+const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
+const QString folderKeyPrefix = QStringLiteral("live:");
+
+NavSpec view(const QString& name, Icon icon, int count = 0,
+             CountStyle style = CountStyle::Strong, const QString& tooltip = {}) {
+    NavSpec spec;
+    spec.key = name;
+    spec.icon = icon;
+    spec.label = name;
+    spec.count = count;
+    spec.countStyle = style;
+    spec.tooltip = tooltip;
+    return spec;
+}
+
+QString mailboxTooltip(const Record& box) {
+    QString label = box.text("label");
+    QString address = box.text("address");
+    return label.isEmpty() ? address : label + texts::separator + address;
+}
+
+} // namespace
+
+RecordList filterAccounts(const RecordList& boxes, const QString& filter) {
+    const QString wanted = filter.trimmed().toLower();
+    if (wanted.isEmpty())
+        return boxes;
+    RecordList kept;
+    for (const Record& box : boxes) {
+        for (const char* key : {"address", "label", "group"}) {
+            if (box.text(key).toLower().contains(wanted)) {
+                kept.push_back(box);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+int snoozedNow(const MailStore& store) {
+    const qint64 now = nowMs();
+    int count = 0;
+    for (const Record& message : store.messages)
+        count += isSnoozedAt(message, now) ? 1 : 0;
+    return count;
+}
+
+int junkUnread(const MailStore& store) {
+    qint64 total = 0;
+    for (const Record& box : store.boxes)
+        total += box.integer("junk_unread").value_or(0);
+    return int(total);
+}
+
+Sidebar::Sidebar(MailStore& store, SidebarHandlers handlers, QWidget* parent)
+    : QWidget(parent), m_store(store), m_handlers(std::move(handlers)) {
+    setObjectName(QStringLiteral("sidebar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#sidebar, #sidebarContent { background: %1; }")
+                      .arg(themeColor(rail()).name()));
+    setAccessibleName(QStringLiteral("Folders and accounts"));
+    buildHeader();
+    refresh();
+}
+
+void Sidebar::buildHeader() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+
+    auto* newMail = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
+                                                                             : 0xFFFFFFFF)),
+                                    texts::newMail, this);
+    setButtonKind(newMail, ButtonKind::Filled);
+    connect(newMail, &QPushButton::clicked, this, [this] { m_handlers.compose(); });
+    auto* newMailRow = new QHBoxLayout;
+    newMailRow->setContentsMargins(12, 0, 12, 4);
+    newMailRow->addWidget(newMail);
+    column->addLayout(newMailRow);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("sidebarContent"));
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 8);
+    list->setSpacing(0);
+    list->addWidget(new _SectionLabel(QStringLiteral("Favourites"), {}, content));
+    m_favourites = new QVBoxLayout;
+    m_favourites->setSpacing(0);
+    list->addLayout(m_favourites);
+    list->addSpacing(10);
+    list->addWidget(buildAccountsLabel());
+
+    m_filter = new QLineEdit(content);
+    m_filter->setPlaceholderText(QStringLiteral("Find account"));
+    m_filter->setAccessibleName(QStringLiteral("Find account"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->addAction(makeIcon(Icon::Search, themeColor(faint()), 16),
+                        QLineEdit::LeadingPosition);
+    m_filter->setStyleSheet(QStringLiteral("QLineEdit { padding: 3px 6px; }"));
+    connect(m_filter, &QLineEdit::textChanged, this, &Sidebar::refresh);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(12, 4, 12, 6);
+    filterRow->addWidget(m_filter);
+    list->addLayout(filterRow);
+
+    m_accounts = new QVBoxLayout;
+    m_accounts->setSpacing(0);
+    list->addLayout(m_accounts);
+    m_noMatch = new QLabel(QStringLiteral("No account matches"), content);
+    m_noMatch->setFont(uiFont(12.5));
+    m_noMatch->setContentsMargins(16, 6, 12, 6);
+    m_noMatch->setStyleSheet(QStringLiteral("color: %1").arg(themeColor(faint()).name()));
+    list->addWidget(m_noMatch);
+    list->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    column->addWidget(makeDivider(Qt::Horizontal, this));
+    column->addWidget(buildStatusLine());
+}
+
+QWidget* Sidebar::buildAccountsLabel() {
+    auto iconButton = [this](Icon icon, const QString& tip) {
+        auto* button = new QToolButton(this);
+        button->setIcon(makeIcon(icon, themeColor(sub()), 18));
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setFixedSize(26, 26);
+        return button;
+    };
+    QToolButton* grouping = iconButton(Icon::Workspaces, QStringLiteral("Group accounts"));
+    grouping->setPopupMode(QToolButton::InstantPopup);
+    grouping->setMenu(groupingMenu(m_store, grouping));
+    // Adding a mailbox arrives with the add-account wizard.
+    QToolButton* add = iconButton(Icon::Add, QStringLiteral("Connect another account"));
+    return new _SectionLabel(QStringLiteral("Accounts"), {grouping, add}, this);
+}
+
+QWidget* Sidebar::buildStatusLine() {
+    auto* line = new QWidget(this);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(14, 8, 12, 10);
+    row->setSpacing(8);
+    m_statusIcon = new QLabel(line);
+    m_statusText = new QLabel(line);
+    m_statusText->setFont(uiFont(12));
+    m_statusText->setStyleSheet(QStringLiteral("color: %1").arg(themeColor(sub()).name()));
+    row->addWidget(m_statusIcon);
+    row->addWidget(m_statusText, 1);
+    return line;
+}
+
+std::vector<NavSpec> Sidebar::favouriteSpecs() const {
+    const int unread = m_store.unreadCount();
+    std::vector<NavSpec> specs{
+        view(texts::allInboxes, Icon::Inbox, unread),
+        view(texts::unreadView, Icon::MarkUnread, unread),
+        view(texts::flaggedView, Icon::OutlinedFlag, m_store.flaggedCount(), CountStyle::Quiet),
+        view(texts::sentView, Icon::Send),
+    };
+    specs[2].selectedIcon = Icon::Flag;
+    if (int snoozed = snoozedNow(m_store); snoozed > 0)
+        specs.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
+    specs.push_back(view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()),
+                         CountStyle::Quiet));
+    specs.push_back(view(texts::trashView, Icon::DeleteOutline));
+    specs.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
+                         QStringLiteral("Mail your providers filtered as junk or spam")));
+    specs.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+                         QStringLiteral("Mail archived by you, your rules or your AI assistant")));
+    specs.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
+                         QStringLiteral("Sort, flag or file new mail automatically")));
+    for (NavSpec& spec : specs)
+        spec.selected = spec.key != texts::rulesEntry && m_store.folder == spec.key;
+    return specs;
+}
+
+std::vector<NavSpec> Sidebar::accountSpecs() const {
+    std::vector<NavSpec> specs;
+    for (const Record& box : filterAccounts(m_store.boxes, m_filter->text())) {
+        const QString address = box.text("address");
+        NavSpec spec;
+        spec.key = mailboxKeyPrefix + address;
+        spec.leadingDot = accountColor(address);
+        spec.label = address;
+        spec.tooltip = mailboxTooltip(box);
+        spec.error = box.text("last_error");
+        spec.count = m_store.unreadCount(address);
+        spec.selected = m_store.folder == address;
+        specs.push_back(spec);
+        const qint64 id = box.integer("id").value_or(0);
+        if (!m_store.expandedMailboxes.contains(id))
+            continue;
+        auto folders = m_store.folderLists.find(id);
+        if (folders == m_store.folderLists.end())
+            continue;
+        for (const Record& folder : folders->second) {
+            NavSpec row;
+            row.key = folderKeyPrefix + QString::number(id) + u':' + folder.text("id");
+            row.icon = Icon::Folder;
+            row.label = folder.text("name");
+            row.indent = 22;
+            row.selected = m_store.folder == row.key;
+            specs.push_back(row);
+        }
+    }
+    return specs;
+}
+
+void Sidebar::place(QVBoxLayout* layout, std::vector<NavItem*>& items,
+                    const std::vector<NavSpec>& specs) {
+    bool sameRows = items.size() == specs.size();
+    for (size_t i = 0; sameRows && i < specs.size(); ++i)
+        sameRows = items[i]->spec().key == specs[i].key;
+    if (sameRows) {
+        for (size_t i = 0; i < specs.size(); ++i)
+            items[i]->setSpec(specs[i]);
+        return;
+    }
+    for (NavItem* item : items)
+        delete item;
+    items.clear();
+    for (const NavSpec& spec : specs) {
+        auto* item = new NavItem(spec, layout->parentWidget());
+        connect(item, &NavItem::clicked, this, [this, key = spec.key] { activate(key); });
+        if (spec.key.startsWith(mailboxKeyPrefix))
+            item->setTrailing(folderToggle(m_store, spec.key.mid(mailboxKeyPrefix.size())));
+        layout->addWidget(item);
+        items.push_back(item);
+    }
+}
+
+void Sidebar::refresh() {
+    place(m_favourites, m_favouriteItems, favouriteSpecs());
+    std::vector<NavSpec> accounts = accountSpecs();
+    place(m_accounts, m_accountItems, accounts);
+    m_filter->setVisible(int(m_store.boxes.size()) > findAccountAbove);
+    m_noMatch->setVisible(!m_filter->text().trimmed().isEmpty() && accounts.empty());
+    refreshStatus();
+}
+
+void Sidebar::refreshStatus() {
+    const bool offline = m_store.offline;
+    Argb iconColor = offline ? tarnwick::palette().noticeIcon : sub();
+    m_statusIcon->setPixmap(iconPixmap(offline ? Icon::CloudOff : Icon::CloudDone,
+                                       themeColor(iconColor), 16, devicePixelRatioF()));
+    m_statusText->setText(statusText());
+}
+
+QString Sidebar::statusText() const {
+    if (m_store.offline)
+        return QStringLiteral("Offline · saved mail");
+    if (m_store.syncing)
+        return QStringLiteral("Updating…");
+    return QStringLiteral("Up to date · %1 accounts").arg(m_store.boxes.size());
+}
+
+void Sidebar::activate(const QString& key) {
+    if (key.startsWith(mailboxKeyPrefix)) {
+        m_handlers.pick(key.mid(mailboxKeyPrefix.size()));
+        return;
+    }
+    // Server folders open with the server-folder browser; rules with their dialog.
+    if (key.startsWith(folderKeyPrefix) || key == texts::rulesEntry)
+        return;
+    m_handlers.pick(key);
+}
+
+NavItem* Sidebar::item(const QString& key) const {
+    for (const auto* items : {&m_favouriteItems, &m_accountItems}) {
+        for (NavItem* item : *items) {
+            if (item->spec().key == key)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+QStringList Sidebar::itemKeys() const {
+    QStringList keys;
+    for (const auto* items : {&m_favouriteItems, &m_accountItems}) {
+        for (NavItem* item : *items)
+            keys << item->spec().key;
+    }
+    return keys;
+}
+
+bool Sidebar::showsNoMatch() const { return !m_noMatch->isHidden(); }
+
+} // namespace tarnwick

@@ -1,0 +1,76 @@
+#include "client/home/ui/sidebar_menus.h"
+
+#include "client/main/async.h"
+#include "client/main/mail_store.h"
+#include "client/organize/preferences.h"
+#include "client/theme/ui/icons.h"
+#include "client/theme/ui/theme.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace tarnwick {
+namespace {
+
+// A grouping that cannot be saved stays as it was; the menu shows the stored one again.
+QCoro::Task<> saveGrouping(MailStore& store, QString grouping) {
+    // (QStringLiteral inside a coroutine trips g++ 12.)
+    QJsonObject change{{QString::fromLatin1("account_grouping"), grouping}};
+    try {
+        co_await Organizing::savePreferences(store, change);
+    } catch (const std::exception&) {
+    }
+}
+
+void fillGroupingMenu(QMenu* menu, MailStore& store) {
+    menu->clear();
+    const QString current = Organizing::accountGrouping(store);
+    const std::pair<QString, QString> groupings[] = {
+        {QStringLiteral("No groups"), QStringLiteral("none")},
+        {QStringLiteral("By provider"), QStringLiteral("provider")},
+        {QStringLiteral("My groups"), QStringLiteral("custom")},
+    };
+    for (const auto& [label, value] : groupings) {
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(value == current);
+        QObject::connect(action, &QAction::triggered, menu,
+                         [&store, value = value] { detach(saveGrouping(store, value)); });
+    }
+    menu->addSeparator();
+    // The account groups dialog arrives with account groups.
+    menu->addAction(QStringLiteral("Edit my groups…"));
+}
+
+} // namespace
+
+QMenu* groupingMenu(MailStore& store, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [menu, &store] { fillGroupingMenu(menu, store); });
+    fillGroupingMenu(menu, store);
+    return menu;
+}
+
+QWidget* folderToggle(MailStore& store, const QString& address) {
+    auto* button = new QToolButton;
+    button->setFixedSize(22, 22);
+    qint64 id = 0;
+    for (const Record& box : store.boxes) {
+        if (box.text("address") == address)
+            id = box.integer("id").value_or(0);
+    }
+    const bool loading = store.loadingFolders.contains(id);
+    const bool shown = store.expandedMailboxes.contains(id);
+    const QString tip = shown ? QStringLiteral("Hide folders") : QStringLiteral("Show folders");
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    if (loading)
+        button->setText(QStringLiteral("…"));
+    else
+        button->setIcon(makeIcon(shown ? Icon::ArrowUp : Icon::ArrowDown, themeColor(sub()), 18));
+    // Showing a mailbox's server folders arrives with the server-folder browser.
+    return button;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+namespace tarnwick {
+
+class MailStore;
+
+// The accounts' grouping menu: "No groups", "By provider", "My groups" (the current one
+// checked) and "Edit my groups…". Choosing a grouping saves it as a preference.
+QMenu* groupingMenu(MailStore& store, QWidget* parent);
+
+// The control at the right of a mailbox row that shows or hides its server folders.
+QWidget* folderToggle(MailStore& store, const QString& address);
+
+} // namespace tarnwick

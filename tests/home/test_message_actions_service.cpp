@@ -1,0 +1,133 @@
+// Message actions against the bundled service, including the failures its test controls
+// produce.
+#include "client/home/message_actions.h"
+#include "tests/home/recording_host.h"
+#include "tests/home/service_fixture.h"
+#include "tests/home/store_fixture.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+struct Setup {
+    ServiceFixture f;
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    qint64 first = 0;
+    qint64 second = 0;
+
+    bool start() {
+        if (!f.signIn())
+            return false;
+        first = f.deliver(QStringLiteral("First"));
+        second = f.deliver(QStringLiteral("Second"));
+        f.loadMail();
+        return f.store->messages.size() == 2;
+    }
+    Record message(qint64 id) const { return *f.store->_message(id); }
+    QStringList subjects() const {
+        QStringList list;
+        for (const Record& message : f.store->messages)
+            list << message.text("subject");
+        return list;
+    }
+    QString path(qint64 id, const char* what) const {
+        return QStringLiteral("messages/%1/%2/").arg(id).arg(QLatin1String(what));
+    }
+};
+
+} // namespace
+
+class TestMessageActionsService : public QObject {
+    Q_OBJECT
+private slots:
+    void archiveAndUndo() {
+        Setup s;
+        QVERIFY(s.start());
+        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("archive")));
+        QCOMPARE(s.subjects(), QStringList{"Second"});
+        QCOMPARE(s.host->notices.size(), 1);
+        QCOMPARE(s.host->notices[0].text, QStringLiteral("Archived"));
+        s.host->notices[0].undo();
+        QTRY_VERIFY(s.f.store->messages.size() == 2 && !s.f.store->_message(s.first));
+        QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
+        s.f.loadMail(); // the service has it in the inbox again, under its new id
+        QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
+    }
+
+    void failedArchivePutsTheMessageBack() {
+        Setup s;
+        QVERIFY(s.start());
+        s.f.fault(s.path(s.second, "action"),
+                  {{"status", 502}, {"body", R"({"error":"The mail server did not answer."})"}});
+        s.f.store->selectedId = s.second;
+        await(act(*s.f.store, s.host, s.message(s.second), QStringLiteral("archive")));
+        QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
+        QCOMPARE(s.f.store->selectedId, s.first);
+        QCOMPARE(s.host->notices.size(), 1);
+        QCOMPARE(s.host->notices[0].text, QStringLiteral("The mail server did not answer."));
+        QCOMPARE(durationOf(s.host->notices[0].length), std::chrono::milliseconds(4000));
+    }
+
+    void conflictLeadsToReconnect() {
+        Setup s;
+        QVERIFY(s.start());
+        qint64 mailbox = s.f.store->boxes[0].integer("id").value_or(0);
+        s.f.fault(s.path(s.first, "action"),
+                  {{"status", 409},
+                   {"body", QStringLiteral(R"({"error":"Allow.","reconnect":true,)"
+                                           R"("mailbox_id":%1})")
+                                .arg(mailbox)}});
+        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("move"),
+                  MoveTarget{QStringLiteral("12"), QStringLiteral("Projects")}));
+        QCOMPARE(s.host->reconnects.size(), 1);
+        QVERIFY(s.host->reconnects[0].sameObject(s.f.store->boxes[0]));
+        QVERIFY(s.f.store->boxes[0].isFalse("can_modify"));
+        QVERIFY(s.host->notices.isEmpty());
+        QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
+    }
+
+    void flagChangeThatFails_data() {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::newRow("service unreachable") << QJsonObject{{"close", true}};
+        QTest::newRow("status 201") << QJsonObject{{"status", 201}, {"body", R"({"ok":true})"}};
+    }
+    void flagChangeThatFails() {
+        QFETCH(QJsonObject, answer);
+        Setup s;
+        QVERIFY(s.start());
+        s.f.fault(s.path(s.first, "state"), answer);
+        auto running = s.f.store->setMessageState(s.first, {std::nullopt, true});
+        QVERIFY(s.message(s.first).isTrue("flagged")); // flipped at once
+        await(std::move(running));
+        QVERIFY(!s.message(s.first).isTrue("flagged"));
+        QCOMPARE(s.f.store->statusMessage,
+                 QStringLiteral("Could not update the message. Check your connection."));
+    }
+
+    void flagReachesTheService() {
+        Setup s;
+        QVERIFY(s.start());
+        await(s.f.store->setMessageState(s.first, {std::nullopt, true}));
+        s.f.loadMail();
+        QVERIFY(s.message(s.first).isTrue("flagged"));
+        QVERIFY(s.f.store->statusMessage.isEmpty());
+    }
+
+    void undoAfterARefreshAddsNoSecondCopy() {
+        Setup s;
+        QVERIFY(s.start());
+        Record archived = s.message(s.first);
+        await(act(*s.f.store, s.host, archived, QStringLiteral("archive")));
+        s.f.store->messages.push_back(archived.copy()); // a refresh brought it back meanwhile
+        s.host->notices[0].undo();
+        QTRY_VERIFY(!s.f.store->_message(s.first)); // merged with the service's copy
+        QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageActionsService)
+#include "test_message_actions_service.moc"

@@ -1,0 +1,207 @@
+#include "client/home/ui/empty_list.h"
+#include "client/home/ui/list_summary.h"
+#include "client/home/ui/message_list_model.h"
+#include "client/home/ui/message_list_pane.h"
+#include "client/main/mail_store.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tarnwick;
+
+namespace {
+
+QString isoDaysAgo(int days, int hour = 10) {
+    QDateTime local(QDate::currentDate().addDays(-days), QTime(hour, 0), Qt::LocalTime);
+    return local.toUTC().toString(Qt::ISODate);
+}
+
+Record message(qint64 id, const QString& receivedAt, bool read = true) {
+    Record record;
+    record.setInteger("id", id);
+    record.setText("address", "me@x.org");
+    record.setText("sender", QStringLiteral("Sender %1 <s%1@x.org>").arg(id));
+    record.setText("subject", QStringLiteral("Subject %1").arg(id));
+    record.setText("received_at", receivedAt);
+    record.setBool("is_read", read);
+    return record;
+}
+
+QStringList describe(const std::vector<ListEntry>& entries) {
+    QStringList lines;
+    for (const ListEntry& entry : entries) {
+        switch (entry.kind) {
+        case EntryKind::Heading:
+            lines << "# " + entry.heading;
+            break;
+        case EntryKind::Message:
+            lines << QString::number(*entry.record.integer("id"));
+            break;
+        case EntryKind::Draft:
+            lines << "draft";
+            break;
+        case EntryKind::SearchAll:
+            lines << "search all";
+            break;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestMessageList : public QObject {
+    Q_OBJECT
+private slots:
+    void entriesGroupByDayAndEndWithSearchAll() {
+        MailStore store;
+        store.messages = {message(3, isoDaysAgo(0)), message(2, isoDaysAgo(0, 8)),
+                          message(1, isoDaysAgo(1))};
+        QCOMPARE(describe(listEntries(store, store.visible())),
+                 (QStringList{"# Today", "3", "2", "# Yesterday", "1"}));
+        store.search("Subject");
+        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "search all");
+        store.search("S");
+        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "1");
+    }
+
+    void snoozedViewSaysComingBackAndNamesItsScope() {
+        MailStore store;
+        Record first = message(1, isoDaysAgo(3));
+        first.setText("snoozed_until",
+                      QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate));
+        Record second = message(2, isoDaysAgo(9));
+        second.setText("snoozed_until",
+                       QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate));
+        store.messages = {first, second};
+        store.chooseFolder("Snoozed");
+        const RecordList visible = store.visible();
+        QCOMPARE(describe(listEntries(store, visible)), (QStringList{"# Coming back", "2", "1"}));
+        QCOMPARE(listTitle(store), QStringLiteral("Inbox"));
+        QCOMPARE(listSummary(store, visible), QStringLiteral("Snoozed · 2 messages"));
+        QVERIFY(!showAccountChips(store));
+    }
+
+    void summaryCountsWithoutSingular_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("all inboxes") << "All inboxes"
+                                     << ""
+                                     << "All inboxes"
+                                     << "2 messages · 1 unread";
+        QTest::newRow("mailbox") << "me@x.org"
+                                 << ""
+                                 << "Inbox"
+                                 << "me@x.org · 2 messages · 1 unread";
+        QTest::newRow("search") << "All inboxes"
+                                << "Subject 1"
+                                << "All inboxes"
+                                << "1 results";
+        QTest::newRow("drafts") << "Drafts"
+                                << ""
+                                << "Drafts"
+                                << "1 drafts";
+        QTest::newRow("sent") << "Sent"
+                              << ""
+                              << "Sent"
+                              << "0 messages";
+    }
+    void summaryCountsWithoutSingular() {
+        QFETCH(QString, folder);
+        QFETCH(QString, query);
+        QFETCH(QString, title);
+        QFETCH(QString, summary);
+        MailStore store;
+        store.messages = {message(2, isoDaysAgo(0), false), message(1, isoDaysAgo(2))};
+        store.drafts = {Record()};
+        store.chooseFolder(folder);
+        store.search(query);
+        QCOMPARE(listTitle(store), title);
+        QCOMPARE(listSummary(store, store.visible()), summary);
+    }
+
+    void emptyStatesByFirstMatchingCase_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("search wins") << "x"
+                                     << "Drafts"
+                                     << "No results";
+        QTest::newRow("drafts") << ""
+                                << "Drafts"
+                                << "No drafts";
+        QTest::newRow("unread") << ""
+                                << "Unread"
+                                << "All caught up";
+        QTest::newRow("flagged") << ""
+                                 << "Flagged"
+                                 << "Nothing flagged";
+        QTest::newRow("other") << ""
+                               << "me@x.org"
+                               << "Nothing here yet";
+    }
+    void emptyStatesByFirstMatchingCase() {
+        QFETCH(QString, query);
+        QFETCH(QString, folder);
+        QFETCH(QString, title);
+        QCOMPARE(emptyListText(query, folder).title, title);
+    }
+
+    void searchAllButtonNeedsTwoCharactersInAnEmptyList() {
+        MailStore store;
+        MessageListPane pane(store, {});
+        store.search("z");
+        pane.refresh();
+        QCOMPARE(pane.emptyTitle(), QStringLiteral("No results"));
+        QVERIFY(!pane.showsSearchAllButton());
+        store.search("zz");
+        pane.refresh();
+        QVERIFY(pane.showsSearchAllButton());
+    }
+
+    // A change to a record the list already shows repaints; a changed list resets.
+    void changedRecordRepaintsChangedListResets() {
+        MailStore store;
+        for (int i = 200; i > 0; --i)
+            store.messages.push_back(message(i, isoDaysAgo(0)));
+        MessageListPane pane(store, {});
+        pane.resize(400, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QScrollBar* scroll = pane.view()->verticalScrollBar();
+        scroll->setValue(scroll->maximum() / 2);
+        const int position = scroll->value();
+        QVERIFY(position > 0);
+
+        QSignalSpy resets(pane.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(pane.model(), &QAbstractItemModel::dataChanged);
+        store.messages[10].setBool("is_read", false);
+        pane.refresh();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(scroll->value(), position);
+
+        store.messages.insert(store.messages.begin(), message(500, isoDaysAgo(0)));
+        pane.refresh();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(pane.model()->entry(1).record.integer("id"), 500);
+    }
+
+    void rowsReadAsOneSentence() {
+        MailStore store;
+        Record unread = message(7, isoDaysAgo(0), false);
+        unread.setBool("flagged", true);
+        store.messages = {unread};
+        MessageListModel model(store);
+        model.refresh(store.visible());
+        const QString sentence = model.data(model.index(1), Qt::AccessibleTextRole).toString();
+        QVERIFY2(sentence.startsWith("Sender 7, Subject 7, "), qPrintable(sentence));
+        QVERIFY(sentence.endsWith(", unread, flagged"));
+    }
+};
+
+QTEST_MAIN(TestMessageList)
+#include "test_message_list.moc"
