@@ -125,8 +125,12 @@ RecordList MailStore::visible() const {
     shown.reserve(source.size());
     bool anySnoozeTime = false;
     for (const Record& message : source) {
+        // The search first: its texts sit apart from the record's keys, so a message it rules
+        // out never has its keys read.
+        if (!matcher.matches(message))
+            continue;
         const bool hasSnoozeTime = message.isText(snoozedUntilKey());
-        if (!view.passes(message, hasSnoozeTime) || !matcher.matches(message))
+        if (!view.passes(message, hasSnoozeTime))
             continue;
         anySnoozeTime = anySnoozeTime || hasSnoozeTime;
         shown.push_back(message);
