@@ -1,16 +1,19 @@
-#include "client/later/snooze_time.h"
 #include "client/later/snoozing.h"
 #include "client/main/mail_store.h"
 #include "client/main/platform/platform.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
 
 namespace tarnwick::Snoozing {
 
 void wakeSnoozed(MailStore& store) {
-    const QDateTime current = now();
-    const QString wokeAt = current.toUTC().toString(Qt::ISODateWithMs);
+    const qint64 current = nowMs();
+    const QString wokeAt = now().toUTC().toString(Qt::ISODateWithMs);
     bool woke = false;
     for (Record& message : store.messages) {
-        std::optional<QDateTime> until = snoozedUntil(message);
+        if (!message.isText("snoozed_until"))
+            continue;
+        std::optional<qint64> until = parseTimeMs(message.utf8("snoozed_until"));
         if (!until || *until > current)
             continue;
         if (message.contains("woke_at") && message.kind("woke_at") != ValueKind::Null)
@@ -24,10 +27,10 @@ void wakeSnoozed(MailStore& store) {
 }
 
 int snoozedCount(const MailStore& store) {
-    const QDateTime current = now();
+    const qint64 current = nowMs();
     int count = 0;
     for (const Record& message : store.messages)
-        if (snoozedAt(message, current))
+        if (isSnoozedAt(message, current))
             ++count;
     return count;
 }

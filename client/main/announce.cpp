@@ -1,17 +1,17 @@
-#include "client/later/snooze_time.h"
 #include "client/main/mail_store.h"
 #include "client/main/platform/platform.h"
 #include "client/main/platform/secure_store.h"
 #include "client/main/sync.h"
 #include "client/notify/notifications.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
 
 namespace tarnwick {
 namespace {
 
-bool announceable(const Record& message, qint64 mark, const QDateTime& at) {
+bool announceable(const Record& message, qint64 mark, qint64 nowMs) {
     std::optional<qint64> id = message.integer("id");
-    const bool inbox = !message.contains("folder") || message.text("folder") == u"inbox";
-    return id && *id > mark && inbox && !Snoozing::snoozedAt(message, at);
+    return id && *id > mark && isInboxFolder(message) && !isSnoozedAt(message, nowMs);
 }
 
 } // namespace
@@ -21,7 +21,7 @@ bool announceable(const Record& message, qint64 mark, const QDateTime& at) {
 QCoro::Task<> MailStore::_announce(RecordList fresh) {
     const qint64 mark = std::max(notifyAfter.value_or(0), largestId(messages));
     if (notifyAfter) {
-        const QDateTime current = now();
+        const qint64 current = nowMs();
         RecordList alerts;
         for (const Record& message : fresh)
             if (announceable(message, *notifyAfter, current))

@@ -1,73 +1,11 @@
 #include "client/main/sync.h"
 
-#include <QDateTime>
+#include "client/search/parse_time.h"
 
 #include <algorithm>
 
 namespace tarnwick {
 namespace {
-
-bool digits(QByteArrayView text, qsizetype at, int count, int& out) {
-    out = 0;
-    if (at + count > text.size())
-        return false;
-    for (int i = 0; i < count; ++i) {
-        char c = text[at + i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    return true;
-}
-
-qint64 daysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const qint64 era = (year >= 0 ? year : year - 399) / 400;
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-// The service's own form, "2026-01-31T08:00:00.123Z" or with an offset, read without
-// QDateTime: sorting a large archive reads one time per message.
-std::optional<qint64> fastIsoMillis(QByteArrayView t) {
-    int year, month, day, hour, minute, second;
-    if (!digits(t, 0, 4, year) || t.size() < 19 || t[4] != '-' || !digits(t, 5, 2, month) ||
-        t[7] != '-' || !digits(t, 8, 2, day) || (t[10] != 'T' && t[10] != 't') ||
-        !digits(t, 11, 2, hour) || t[13] != ':' || !digits(t, 14, 2, minute) || t[16] != ':' ||
-        !digits(t, 17, 2, second))
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    qsizetype at = 19;
-    int millis = 0;
-    if (at < t.size() && t[at] == '.') {
-        int scale = 100;
-        ++at;
-        qsizetype start = at;
-        while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
-            millis += (t[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == start)
-            return std::nullopt;
-    }
-    qint64 offsetMinutes = 0;
-    if (at < t.size() && (t[at] == 'Z' || t[at] == 'z') && at + 1 == t.size()) {
-        offsetMinutes = 0;
-    } else if (at + 6 == t.size() && (t[at] == '+' || t[at] == '-') && t[at + 3] == ':') {
-        int hours, minutes;
-        if (!digits(t, at + 1, 2, hours) || !digits(t, at + 4, 2, minutes))
-            return std::nullopt;
-        offsetMinutes = (hours * 60 + minutes) * (t[at] == '-' ? -1 : 1);
-    } else {
-        return std::nullopt; // no zone (local time) or another form: QDateTime decides
-    }
-    qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-    return (seconds - offsetMinutes * 60) * 1000 + millis;
-}
 
 struct SortEntry {
     qint64 millis;
@@ -95,14 +33,7 @@ SortEntry entryOf(const Record& record, Key key) {
 } // namespace
 
 qint64 sortMillis(const Record& record, Key key) {
-    QByteArrayView utf8 = record.utf8(key);
-    if (auto fast = fastIsoMillis(utf8))
-        return *fast;
-    QString text = record.text(key);
-    if (text.isEmpty())
-        return 0;
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+    return parseTimeMs(record.utf8(key)).value_or(0);
 }
 
 QString idText(const Record& record) {

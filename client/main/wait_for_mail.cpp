@@ -45,6 +45,8 @@ QCoro::Task<> MailStore::watchForMail() {
             if (!self)
                 co_return;
         }
+        if (!token || signingOut || isDisposed())
+            break; // signed out meanwhile: no pause before ending
         if (pause != Pause::None) {
             co_await QCoro::sleepFor(pause == Pause::Quiet ? syncTuning.quietPause
                                                            : syncTuning.emptyNewsPause);

@@ -1,29 +1,17 @@
-#include "client/later/snooze_time.h"
-#include "client/main/platform/platform.h"
 #include "client/notify/notifications.h"
 
-#include <QRegularExpression>
+#include "client/contacts/person.h"
+#include "client/search/message_views.h"
+#include "client/search/parse_time.h"
 
 namespace tarnwick {
 namespace {
 
-// The name shown for a sender: the display name, else the address, as address texts are read.
-QString senderLabel(const QString& sender) {
-    static const QRegularExpression namedAddress(
-        QStringLiteral("^\\s*\"?([^\"<]*?)\"?\\s*<([^<>\\s]+)>\\s*$"));
-    const QString text = sender.trimmed();
-    QRegularExpressionMatch match = namedAddress.match(text);
-    if (match.hasMatch()) {
-        QString name = match.captured(1).trimmed();
-        QString address = match.captured(2).trimmed();
-        return name.isEmpty() || name == address ? address : name;
-    }
-    return text; // a bare address, or a name alone
-}
+// The name shown for a sender: the display name, else the address.
+QString senderLabel(const QString& sender) { return parsePerson(sender).label(); }
 
-bool alertsFor(const Record& message, const QDateTime& at) {
-    const bool inbox = !message.contains("folder") || message.text("folder") == u"inbox";
-    return message.isFalse("is_read") && inbox && !Snoozing::snoozedAt(message, at);
+bool alertsFor(const Record& message, qint64 nowMs) {
+    return message.isFalse("is_read") && isInboxFolder(message) && !isSnoozedAt(message, nowMs);
 }
 
 Alert alertOf(const Record& message) {
@@ -50,7 +38,7 @@ Alert summaryOf(const RecordList& unread) {
 } // namespace
 
 QList<Alert> newMailAlerts(const RecordList& messages) {
-    const QDateTime current = now();
+    const qint64 current = nowMs();
     RecordList unread;
     for (const Record& message : messages)
         if (alertsFor(message, current))
