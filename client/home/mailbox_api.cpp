@@ -3,7 +3,7 @@
 #include "client/main/async.h"
 #include "client/main/errors.h"
 #include "client/main/mail_store.h"
-#include "client/search/parse_time.h"
+#include "client/main/sync.h"
 
 #include <algorithm>
 
@@ -35,19 +35,6 @@ std::optional<qint64> neighbourOf(const RecordList& visibleBefore, qint64 remove
         return std::nullopt;
     Position last = Position(others.size()) - 1;
     return others[std::clamp(position.value_or(0), Position(0), last)].integer("id");
-}
-
-qint64 receivedMs(const Record& message) {
-    return parseTimeMs(message.utf8("received_at")).value_or(0);
-}
-
-// The list order: newest first, the larger id first on equal times.
-bool newestFirst(const Record& a, const Record& b) {
-    qint64 timeA = receivedMs(a);
-    qint64 timeB = receivedMs(b);
-    if (timeA != timeB)
-        return timeA > timeB;
-    return a.integer("id").value_or(0) > b.integer("id").value_or(0);
 }
 
 QCoro::Task<> saveCacheQuietly(MailStore& store) {
@@ -150,7 +137,7 @@ QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
     bool addedHere = !indexOf(store.messages, id);
     if (addedHere) {
         store.messages.push_back(undo);
-        std::stable_sort(store.messages.begin(), store.messages.end(), newestFirst);
+        sortNewest(store.messages, "received_at");
     }
     store.changed();
 
@@ -169,6 +156,7 @@ QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
             Record restored = store.messages[*at];
             for (const QString& key : current->keys())
                 restored.set(key, current->value(key));
+            sortNewest(store.messages, "received_at"); // the service's copy may differ in id
         } else if (!current) {
             dropAddedCopy();
             detach(store.refreshIfReady());

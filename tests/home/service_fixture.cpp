@@ -1,6 +1,7 @@
 #include "tests/home/service_fixture.h"
 
 #include "client/main/service_json.h"
+#include "client/main/sync.h"
 #include "tests/support/await.h"
 
 #include <QJsonDocument>
@@ -44,12 +45,13 @@ bool ServiceFixture::signIn() {
     return !store->token->isEmpty();
 }
 
-qint64 ServiceFixture::deliver(const QString& subject) {
-    QByteArray reply =
-        control(QStringLiteral("/__test__/deliver"), {{"to", address},
-                                                      {"sender", "Bob Stone <bob@example.com>"},
-                                                      {"subject", subject},
-                                                      {"body", "Hello"}});
+qint64 ServiceFixture::deliver(const QString& subject, const QString& receivedAt) {
+    QJsonObject mail{{"to", address},
+                     {"sender", "Bob Stone <bob@example.com>"},
+                     {"subject", subject},
+                     {"body", "Hello"},
+                     {"received_at", receivedAt}};
+    QByteArray reply = control(QStringLiteral("/__test__/deliver"), mail);
     return QJsonDocument::fromJson(reply).object().value("id").toInteger();
 }
 
@@ -63,6 +65,7 @@ void ServiceFixture::loadMail() {
     store->boxes = rows(bootstrap, "mailboxes");
     Record page = MailboxApi::_json(await(store->call(endpoints::messagesPage)));
     store->messages = rows(page, "messages");
+    sortNewest(store->messages, "received_at");
 }
 
 } // namespace tarnwick::testing

@@ -20,12 +20,12 @@ struct ServiceFixture {
 
     // Signs in; false when the service did not start or refused.
     bool signIn();
-    // Delivers a message to the account's mailbox; returns its id.
-    qint64 deliver(const QString& subject);
+    // Delivers a message to the account's mailbox at `receivedAt` (ISO 8601); returns its id.
+    qint64 deliver(const QString& subject, const QString& receivedAt);
     // Makes the next request to a path under "/api/native/" answer as described (the test
     // controls' fault: "status", "body", "close", "times").
     void fault(const QString& path, QJsonObject answer);
-    // Loads the account's mailboxes and messages as a sync would.
+    // Loads the account's mailboxes and the newest page of its messages, in list order.
     void loadMail();
 
 private:

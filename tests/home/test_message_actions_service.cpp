@@ -6,6 +6,7 @@
 #include "tests/home/store_fixture.h"
 
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -13,25 +14,37 @@ using namespace tarnwick::testing;
 
 namespace {
 
+// One signed-in service for all cases (signing in is slow by design); every case delivers
+// its own pair of messages and looks only at those.
+ServiceFixture* shared = nullptr;
+
 struct Setup {
-    ServiceFixture f;
+    ServiceFixture& f = *shared;
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    QString tag = QString::number(QRandomGenerator::global()->generate());
     qint64 first = 0;
     qint64 second = 0;
 
     bool start() {
-        if (!f.signIn())
-            return false;
-        first = f.deliver(QStringLiteral("First"));
-        second = f.deliver(QStringLiteral("Second"));
+        f.store->selectedId.reset();
+        f.store->statusMessage.clear();
+        first = f.deliver(QStringLiteral("First ") + tag, QStringLiteral("2025-06-03T10:00:00Z"));
+        second = f.deliver(QStringLiteral("Second ") + tag, QStringLiteral("2025-06-03T10:05:00Z"));
         f.loadMail();
-        return f.store->messages.size() == 2;
+        std::erase_if(f.store->messages, [this](const Record& message) {
+            return !message.text("subject").endsWith(u' ' + tag);
+        });
+        return f.store->_message(first) && f.store->_message(second);
     }
     Record message(qint64 id) const { return *f.store->_message(id); }
+    // The subjects of this case's messages in list order, without the tag.
     QStringList subjects() const {
         QStringList list;
-        for (const Record& message : f.store->messages)
-            list << message.text("subject");
+        for (const Record& message : f.store->messages) {
+            QString subject = message.text("subject");
+            if (subject.endsWith(u' ' + tag))
+                list << subject.chopped(tag.size() + 1);
+        }
         return list;
     }
     QString path(qint64 id, const char* what) const {
@@ -44,6 +57,12 @@ struct Setup {
 class TestMessageActionsService : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        shared = new ServiceFixture;
+        QVERIFY2(shared->signIn(), qPrintable(shared->service.errorOutput()));
+    }
+    void cleanupTestCase() { delete shared; }
+
     void archiveAndUndo() {
         Setup s;
         QVERIFY(s.start());
@@ -52,7 +71,7 @@ private slots:
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Archived"));
         s.host->notices[0].undo();
-        QTRY_VERIFY(s.f.store->messages.size() == 2 && !s.f.store->_message(s.first));
+        QTRY_VERIFY(s.subjects().size() == 2 && !s.f.store->_message(s.first));
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
         s.f.loadMail(); // the service has it in the inbox again, under its new id
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
@@ -64,9 +83,10 @@ private slots:
         s.f.fault(s.path(s.second, "action"),
                   {{"status", 502}, {"body", R"({"error":"The mail server did not answer."})"}});
         s.f.store->selectedId = s.second;
+        QCOMPARE(s.f.store->visible()[0].integer("id"), s.second); // first in the list
         await(act(*s.f.store, s.host, s.message(s.second), QStringLiteral("archive")));
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
-        QCOMPARE(s.f.store->selectedId, s.first);
+        QCOMPARE(s.f.store->selectedId, s.first); // the neighbour stays selected
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("The mail server did not answer."));
         QCOMPARE(durationOf(s.host->notices[0].length), std::chrono::milliseconds(4000));
@@ -92,7 +112,8 @@ private slots:
 
     void flagChangeThatFails_data() {
         QTest::addColumn<QJsonObject>("answer");
-        QTest::newRow("service unreachable") << QJsonObject{{"close", true}};
+        // The network layer resends a request once when a kept-alive connection closes.
+        QTest::newRow("service unreachable") << QJsonObject{{"close", true}, {"times", 3}};
         QTest::newRow("status 201") << QJsonObject{{"status", 201}, {"body", R"({"ok":true})"}};
     }
     void flagChangeThatFails() {
