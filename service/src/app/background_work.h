@@ -28,10 +28,8 @@ public:
     void start();
     void stop();
 
-    // One round of the work, as the thread runs it; exposed for tests.
-    void runOnce(std::int64_t nowMs);
-
 private:
+    void runOnce(std::int64_t nowMs);
     void loop();
     void sendDueDrafts(std::int64_t nowMs);
     void wakeSnoozed(std::int64_t nowMs);

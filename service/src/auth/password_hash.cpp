@@ -1,10 +1,12 @@
 #include "auth/password_hash.h"
 
+#include "auth/tokens.h"
 #include "util/crypto_util.h"
 
 #include <openssl/evp.h>
 
 #include <charconv>
+#include <mutex>
 #include <semaphore>
 #include <stdexcept>
 #include <vector>
@@ -86,14 +88,6 @@ bool verifyPassword(std::string_view password, std::string_view stored) {
         return false; // parameters beyond the memory limit: not a hash this service wrote
     }
 }
-
-} // namespace tarnwick::service
-
-#include "auth/tokens.h"
-
-#include <mutex>
-
-namespace tarnwick::service {
 
 bool verifyPasswordOrDecoy(std::string_view password, const std::optional<std::string>& stored) {
     static std::once_flag once;

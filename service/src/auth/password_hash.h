@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,6 @@ namespace tarnwick::service {
 std::string hashPassword(std::string_view password);
 
 bool verifyPassword(std::string_view password, std::string_view stored);
-
-} // namespace tarnwick::service
-
-#include <optional>
-
-namespace tarnwick::service {
 
 // Checks a password against a stored hash, or, when there is no account, against a hash of
 // a random password, so the answer takes as long either way and does not reveal which

@@ -71,10 +71,6 @@ httplib::Server::Handler authenticated(ServiceContext& context, UserHandler hand
     });
 }
 
-} // namespace tarnwick::service
-
-namespace tarnwick::service {
-
 httplib::Server::Handler userRoute(ServiceContext& context, ContextHandler handler) {
     return authenticated(
         context, [&context, handler](const httplib::Request& req, httplib::Response& res,

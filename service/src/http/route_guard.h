@@ -27,10 +27,6 @@ std::optional<std::int64_t> userForToken(ServiceContext& context, std::string_vi
 // The token of an "Authorization: Bearer ..." header, or "".
 std::string bearerToken(const httplib::Request& req);
 
-} // namespace tarnwick::service
-
-namespace tarnwick::service {
-
 using ContextHandler = void (*)(ServiceContext&, const httplib::Request&, httplib::Response&,
                                 std::int64_t userId);
 

@@ -13,7 +13,6 @@ class FaultInjector;
 struct ServiceSettings {
     // How long "wait/" holds a request without news: just under the client's 40 seconds.
     std::chrono::milliseconds waitHold{38000};
-    bool testControls = false;
 };
 
 // What every request handler needs; owned by the running service.
