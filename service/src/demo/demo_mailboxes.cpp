@@ -18,11 +18,11 @@ std::vector<DemoMailbox> createDemoMailboxes(Transaction& tx, std::int64_t userI
            ownId);
     boxes.push_back({ownId, Role::Own, email, {}});
 
-    struct Spec {
+    struct Planned {
         Role role;
         NewMailbox box;
     };
-    const std::vector<Spec> specs = {
+    const std::vector<Planned> plans = {
         {Role::Personal,
          {"google", local + ".home@gmail.example", "Home", "Personal", "Alex", true, ""}},
         // Joined with read and send access only: the service may not change its mail.
@@ -36,8 +36,8 @@ std::vector<DemoMailbox> createDemoMailboxes(Transaction& tx, std::int64_t userI
          {"imap", local + "@oldisp.example", "Old ISP", "", "", true,
           "The server rejected the password. Update it to keep receiving mail."}},
     };
-    for (const Spec& spec : specs) {
-        boxes.push_back({createMailbox(tx, userId, spec.box), spec.role, spec.box.address, {}});
+    for (const Planned& plan : plans) {
+        boxes.push_back({createMailbox(tx, userId, plan.box), plan.role, plan.box.address, {}});
     }
     const auto addFolder = [&tx](DemoMailbox& box, const std::string& key,
                                  const std::string& name) {
