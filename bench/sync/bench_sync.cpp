@@ -38,9 +38,9 @@ struct Transfer {
 };
 
 QString startService(QProcess& process, const QString& binary, const QString& db, int messages) {
-    process.start(binary, {"--host", "127.0.0.1", "--port", "0", "--db", db, "--demo-email",
-                           demoEmail, "--demo-password", demoPassword, "--demo-messages",
-                           QString::number(messages)});
+    process.start(binary,
+                  {"--host", "127.0.0.1", "--port", "0", "--db", db, "--demo-email", demoEmail,
+                   "--demo-password", demoPassword, "--demo-messages", QString::number(messages)});
     static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
     QDeadlineTimer deadline(30 * 60 * 1000);
     while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
@@ -54,13 +54,13 @@ QString startService(QProcess& process, const QString& binary, const QString& db
 }
 
 std::string signIn(httplib::Client& http) {
-    auto reply = http.Post("/api/native/login/",
-                           QJsonDocument(QJsonObject{{"email", demoEmail},
-                                                     {"password", demoPassword},
-                                                     {"device", "bench"}})
-                               .toJson(QJsonDocument::Compact)
-                               .toStdString(),
-                           "application/json");
+    auto reply = http.Post(
+        "/api/native/login/",
+        QJsonDocument(
+            QJsonObject{{"email", demoEmail}, {"password", demoPassword}, {"device", "bench"}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString(),
+        "application/json");
     if (!reply || reply->status != 200)
         return {};
     return QJsonDocument::fromJson(QByteArray::fromStdString(reply->body))
@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
     testing::await(store.refreshIfReady());
     const double refreshMs = refreshTimer.nsecsElapsed() / 1e6;
     auto bootstrap = http.Get("/api/native/bootstrap/");
-    auto changes = http.Get("/api/native/changes/?after=" +
-                            std::to_string(largestId(store.messages)));
+    auto changes =
+        http.Get("/api/native/changes/?after=" + std::to_string(largestId(store.messages)));
     std::printf("refresh, nothing new: 2 requests, %zu + %zu bytes of reply bodies, %.1f ms\n",
                 bootstrap ? bootstrap->body.size() : 0, changes ? changes->body.size() : 0,
                 refreshMs);

@@ -20,6 +20,8 @@ void registerAccounts(const RecordList& boxes) {
     }
 }
 
-const QHash<QString, int>& accountSlots() { return slotTable(); }
+const QHash<QString, int>& accountSlots() {
+    return slotTable();
+}
 
 } // namespace tarnwick

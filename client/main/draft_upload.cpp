@@ -29,16 +29,10 @@ std::optional<Record> editedMeanwhile(const RecordList& drafts, const QString& i
     return std::nullopt;
 }
 
-} // namespace
-
-QCoro::Task<> MailStore::uploadDrafts() {
-    co_await _draftUploads.run([this] { return _uploadDraftsOnce(); });
-}
-
 // Accepted: the service's copy replaces the draft unless the user typed meanwhile, in which
 // case the newer text stays local on top of the service's version.
-static void takeAccepted(RecordList& drafts, const QString& id, const Record& sent,
-                         const Record& server) {
+void takeAccepted(RecordList& drafts, const QString& id, const Record& sent,
+                  const Record& server) {
     if (std::optional<Record> kept = editedMeanwhile(drafts, id, sent)) {
         kept->set("version", server.value("version"));
         replaceDraft(drafts, id, {*kept});
@@ -49,8 +43,8 @@ static void takeAccepted(RecordList& drafts, const QString& id, const Record& se
 
 // Refused as outdated. Neither text is ever dropped: when the service holds another text,
 // the device's becomes a new draft of its own.
-static bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
-                         const Record& current) {
+bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
+                  const Record& current) {
     std::optional<Record> held = heldDraft(drafts, id);
     Record mine = held && held->isTrue("local") ? held->copy() : sent;
     if (sameDraftContent(current, sent)) {
@@ -68,6 +62,12 @@ static bool takeConflict(RecordList& drafts, const QString& id, const Record& se
     deviceCopy.setText("subject", mine.text("subject") + QStringLiteral(" (device copy)"));
     replaceDraft(drafts, id, {deviceCopy, current});
     return true;
+}
+
+} // namespace
+
+QCoro::Task<> MailStore::uploadDrafts() {
+    co_await _draftUploads.run([this] { return _uploadDraftsOnce(); });
 }
 
 QCoro::Task<> MailStore::_uploadDraftsOnce() {

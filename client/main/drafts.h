@@ -13,7 +13,8 @@ bool sameDraftContent(const Record& a, const Record& b);
 QString uuid();
 
 namespace texts {
-inline const QString draftsOffline = QStringLiteral("Offline · drafts remain saved on this device");
+inline const QString draftsOffline =
+    QStringLiteral("Offline · drafts remain saved on this device");
 inline const QString draftsSessionExpired =
     QStringLiteral("Session expired. Sign in again to sync your saved drafts.");
 inline const QString draftConflict =

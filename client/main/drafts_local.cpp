@@ -71,8 +71,8 @@ QString uuid() {
     bytes[8] = (bytes[8] & 0x3F) | 0x80;
     QString hex = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' +
-           hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) +
+           u'-' + hex.mid(20, 12);
 }
 
 QString texts::draftNotSynced(int status) {

@@ -1,8 +1,8 @@
+#include "client/main/sync.h"
 #include "client/main/async.h"
 #include "client/main/mail_store.h"
 #include "client/main/platform/platform.h"
 #include "client/main/platform/secure_store.h"
-#include "client/main/sync.h"
 #include "client/main/sync_ids.h"
 #include "client/organize/preferences.h"
 
@@ -112,10 +112,10 @@ QCoro::Task<> MailStore::_syncOnce() {
         std::optional<Record> map = jsonMap(bootstrap);
         if (!map)
             throw SyncFailed(QStringLiteral("Bootstrap is not a map"));
-        RecordList fetchedMessages = co_await fetchAll(QStringLiteral("messages"),
-                                                       QStringLiteral("messages"));
-        RecordList fetchedDrafts = co_await fetchAll(QStringLiteral("drafts"),
-                                                     QStringLiteral("drafts"));
+        RecordList fetchedMessages =
+            co_await fetchAll(QStringLiteral("messages"), QStringLiteral("messages"));
+        RecordList fetchedDrafts =
+            co_await fetchAll(QStringLiteral("drafts"), QStringLiteral("drafts"));
         keepBodies(fetchedMessages, fetchedBodies(messages));
         sortNewest(fetchedMessages, "received_at");
         sortNewest(fetchedDrafts, "updated_at");

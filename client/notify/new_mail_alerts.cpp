@@ -8,7 +8,9 @@ namespace tarnwick {
 namespace {
 
 // The name shown for a sender: the display name, else the address.
-QString senderLabel(const QString& sender) { return parsePerson(sender).label(); }
+QString senderLabel(const QString& sender) {
+    return parsePerson(sender).label();
+}
 
 bool alertsFor(const Record& message, qint64 nowMs) {
     return message.isFalse("is_read") && isInboxFolder(message) && !isSnoozedAt(message, nowMs);

@@ -15,7 +15,9 @@ const Notifier*& _notificationsReady() {
 
 } // namespace
 
-bool _supportsNotifications() { return true; }
+bool _supportsNotifications() {
+    return true;
+}
 
 QCoro::Task<> initNotifications() {
     std::shared_ptr<Notifier> notifier = platform().notifier;
@@ -53,7 +55,9 @@ QCoro::Task<> showNewMail(RecordList messages) {
     }
 }
 
-QCoro::Task<std::optional<QString>> platformPushToken() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> platformPushToken() {
+    co_return std::nullopt;
+}
 
 QCoro::Task<bool> backgroundMailCheck() {
     MailStore store;

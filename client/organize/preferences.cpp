@@ -91,7 +91,9 @@ QString accountGrouping(const MailStore& store) {
     return storedText(store, "account_grouping", QStringLiteral("none"));
 }
 
-QString translateTo(const MailStore& store) { return storedText(store, "translate_to", {}); }
+QString translateTo(const MailStore& store) {
+    return storedText(store, "translate_to", {});
+}
 
 QStringList favouriteLanguages(const MailStore& store) {
     QStringList languages;

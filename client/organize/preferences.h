@@ -18,8 +18,8 @@ QCoro::Task<> loadPreferences(MailStore& store);
 // springs back and the failure goes to the caller.
 QCoro::Task<> savePreferences(MailStore& store, QJsonObject changes);
 
-QString accountGrouping(const MailStore& store);     // "none", "provider" or "custom"
-QString translateTo(const MailStore& store);         // "" when there is no default language
+QString accountGrouping(const MailStore& store); // "none", "provider" or "custom"
+QString translateTo(const MailStore& store);     // "" when there is no default language
 QStringList favouriteLanguages(const MailStore& store);
 
 } // namespace Organizing

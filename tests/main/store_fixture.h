@@ -33,8 +33,9 @@ inline std::string jsonText(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-inline QJsonObject messageJson(qint64 id, const QString& receivedAt = QStringLiteral(
-                                              "2026-01-10T08:00:00Z")) {
+inline const QString defaultReceivedAt = QStringLiteral("2026-01-10T08:00:00Z");
+
+inline QJsonObject messageJson(qint64 id, const QString& receivedAt = defaultReceivedAt) {
     return {{"id", id},
             {"mailbox_id", 1},
             {"address", "me@example.com"},
@@ -52,7 +53,8 @@ inline std::string pageJson(const char* listKey, const QJsonArray& list, const Q
 inline QJsonArray mailboxesJson(int count = 1) {
     QJsonArray boxes;
     for (int i = 1; i <= count; ++i)
-        boxes.append(QJsonObject{{"id", i}, {"address", QStringLiteral("box%1@example.com").arg(i)}});
+        boxes.append(
+            QJsonObject{{"id", i}, {"address", QStringLiteral("box%1@example.com").arg(i)}});
     return boxes;
 }
 

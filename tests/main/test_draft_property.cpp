@@ -28,7 +28,8 @@ public:
 
     CannedReply answer(const SeenRequest& request) {
         std::lock_guard lock(m_mutex);
-        QJsonObject draft = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        QJsonObject draft =
+            QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
         const QString id = draft["id"].isString() ? draft["id"].toString()
                                                   : QString::number(draft["id"].toInteger());
         switch (m_forced.value_or(pick())) {

@@ -50,11 +50,12 @@ private slots:
         StoreFixture f;
         Record saved = testing::await(
             f.store.saveLocalDraft(fieldsFor("Hello", "Body"), AfterSave::StayLocal));
-        static const QRegularExpression v4(
-            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        static const QRegularExpression v4(QStringLiteral(
+            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QVERIFY(v4.match(saved.text("id")).hasMatch());
-        QCOMPARE(saved.keys(), (QStringList{"id", "version", "mailbox_id", "recipient", "cc", "bcc",
-                                            "subject", "body", "html", "updated_at", "local"}));
+        const QStringList keys{"id",      "version", "mailbox_id", "recipient",  "cc",   "bcc",
+                               "subject", "body",    "html",       "updated_at", "local"};
+        QCOMPARE(saved.keys(), keys);
         QCOMPARE(saved.integer("version"), 0);
         QCOMPARE(saved.integer("mailbox_id"), 3);
         QCOMPARE(saved.text("recipient"), QStringLiteral("bo@example.com"));
@@ -67,8 +68,8 @@ private slots:
 
     void editingDropsTheScheduleAndKeepsTheId() {
         StoreFixture f;
-        Record scheduled = Record::fromJson({{"id", 41}, {"version", 6}, {"subject", "Old"},
-                                             {"send_at", "2030-01-01T08:00:00Z"}});
+        Record scheduled = Record::fromJson(
+            {{"id", 41}, {"version", 6}, {"subject", "Old"}, {"send_at", "2030-01-01T08:00:00Z"}});
         f.store.drafts = {scheduled};
         Record saved = testing::await(
             f.store.saveLocalDraft(fieldsFor("New", "Body", scheduled), AfterSave::StayLocal));
@@ -99,26 +100,32 @@ private slots:
 
     void uploadReplies_data() {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("reply"); // "" means the connection drops
+        QTest::addColumn<QString>("reply");        // "" means the connection drops
         QTest::addColumn<QStringList>("subjects"); // "*" marks a local draft
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("offline");
         QTest::addColumn<int>("posts"); // a run that ends early leaves "c" for the next one
-        const QString sameText = QString::fromStdString(jsonText(
-            {{"current", QJsonObject{{"id", "a"}, {"version", 5}, {"mailbox_id", 3},
-                                     {"recipient", "bo@example.com"}, {"subject", "A"},
-                                     {"body", "mine"}}}}));
-        const QString otherText = QString::fromStdString(jsonText(
-            {{"current", QJsonObject{{"id", "a"}, {"version", 5}, {"mailbox_id", 3},
-                                     {"recipient", "bo@example.com"}, {"subject", "A"},
-                                     {"body", "theirs"}}}}));
-        QTest::newRow("conflict, same text") << 409 << sameText << QStringList{"C", "A", "B"}
-                                             << QString() << false << 3;
+        const QString sameText = QString::fromStdString(
+            jsonText({{"current", QJsonObject{{"id", "a"},
+                                              {"version", 5},
+                                              {"mailbox_id", 3},
+                                              {"recipient", "bo@example.com"},
+                                              {"subject", "A"},
+                                              {"body", "mine"}}}}));
+        const QString otherText = QString::fromStdString(
+            jsonText({{"current", QJsonObject{{"id", "a"},
+                                              {"version", 5},
+                                              {"mailbox_id", 3},
+                                              {"recipient", "bo@example.com"},
+                                              {"subject", "A"},
+                                              {"body", "theirs"}}}}));
+        QTest::newRow("conflict, same text")
+            << 409 << sameText << QStringList{"C", "A", "B"} << QString() << false << 3;
         QTest::newRow("conflict, other text")
             << 409 << otherText << QStringList{"C", "A (device copy)*", "A", "B"}
             << "A draft changed on another device. Both versions were kept." << false << 3;
-        QTest::newRow("conflict without current") << 409 << "{}" << QStringList{"C", "B", "A*"}
-                                                  << QString() << false << 3;
+        QTest::newRow("conflict without current")
+            << 409 << "{}" << QStringList{"C", "B", "A*"} << QString() << false << 3;
         QTest::newRow("session expired")
             << 401 << "{}" << QStringList{"B", "A*", "C*"}
             << "Session expired. Sign in again to sync your saved drafts." << false << 2;
@@ -141,9 +148,13 @@ private slots:
         StoreFixture f;
         f.fakes.vault->values.insert("token", "secret-token");
         auto local = [](const char* id, const char* subject) {
-            return Record::fromJson({{"id", id}, {"version", 4}, {"mailbox_id", 3},
-                                     {"recipient", "bo@example.com"}, {"subject", subject},
-                                     {"body", "mine"}, {"local", true}});
+            return Record::fromJson({{"id", id},
+                                     {"version", 4},
+                                     {"mailbox_id", 3},
+                                     {"recipient", "bo@example.com"},
+                                     {"subject", subject},
+                                     {"body", "mine"},
+                                     {"local", true}});
         };
         f.store.drafts = {local("b", "B"), local("a", "A"), local("c", "C")};
         // Drafts "b" and "c" are accepted; draft "a" answers as the row says.
@@ -175,11 +186,12 @@ private slots:
         f.server.replyWith("POST", "/api/native/drafts/", [](const SeenRequest& request) {
             return CannedReply{200, acceptedJson(request, 8), "application/json", 150ms};
         });
-        Record draft = testing::await(
-            f.store.saveLocalDraft(fieldsFor("A", "first"), AfterSave::StayLocal));
+        Record draft =
+            testing::await(f.store.saveLocalDraft(fieldsFor("A", "first"), AfterSave::StayLocal));
         auto uploading = f.store.uploadDrafts();
         QTest::qWait(50);
-        testing::await(f.store.saveLocalDraft(fieldsFor("A", "second", draft), AfterSave::StayLocal));
+        testing::await(
+            f.store.saveLocalDraft(fieldsFor("A", "second", draft), AfterSave::StayLocal));
         testing::await(std::move(uploading));
 
         QCOMPARE(f.store.drafts.size(), std::size_t(1));
@@ -205,8 +217,13 @@ private slots:
         QTest::addColumn<QJsonObject>("a");
         QTest::addColumn<QJsonObject>("b");
         QTest::addColumn<bool>("same");
-        QJsonObject base{{"id", 1}, {"version", 1}, {"mailbox_id", 2}, {"recipient", "x"},
-                         {"subject", "s"}, {"body", "b"}, {"updated_at", "2026-01-01T00:00:00Z"}};
+        QJsonObject base{{"id", 1},
+                         {"version", 1},
+                         {"mailbox_id", 2},
+                         {"recipient", "x"},
+                         {"subject", "s"},
+                         {"body", "b"},
+                         {"updated_at", "2026-01-01T00:00:00Z"}};
         QJsonObject other = base;
         other["id"] = "u";
         other["version"] = 9;
@@ -222,7 +239,8 @@ private slots:
         emptySubject.remove("subject");
         QJsonObject blankSubject = base;
         blankSubject["subject"] = "";
-        QTest::newRow("absent subject differs from empty") << emptySubject << blankSubject << false;
+        QTest::newRow("absent subject differs from empty")
+            << emptySubject << blankSubject << false;
         QJsonObject otherBody = base;
         otherBody["body"] = "c";
         QTest::newRow("body differs") << base << otherBody << false;

@@ -26,7 +26,9 @@ QJsonArray messagesFrom(qint64 first, int count) {
     return list;
 }
 
-std::string changesJson(const QJsonArray& list) { return jsonText({{"messages", list}}); }
+std::string changesJson(const QJsonArray& list) {
+    return jsonText({{"messages", list}});
+}
 
 } // namespace
 
@@ -83,7 +85,9 @@ private slots:
     void badCursorInterruptsAndKeepsMail_data() {
         QTest::addColumn<QString>("changes");
         QTest::addColumn<int>("status");
-        auto text = [](const QJsonArray& list) { return QString::fromStdString(changesJson(list)); };
+        auto text = [](const QJsonArray& list) {
+            return QString::fromStdString(changesJson(list));
+        };
         QTest::newRow("not ascending") << text({messageJson(9), messageJson(8)}) << 200;
         QTest::newRow("repeats the cursor") << text({messageJson(5)}) << 200;
         QTest::newRow("text id") << text({QJsonObject{{"id", "x"}}}) << 200;
@@ -106,7 +110,7 @@ private slots:
     }
 
     void turnsIntoAFullSync_data() {
-        QTest::addColumn<int>("mailboxes");   // on the service
+        QTest::addColumn<int>("mailboxes"); // on the service
         QTest::addColumn<int>("syncedSecondsAgo");
         QTest::addColumn<bool>("full");
         QTest::newRow("same mailboxes, recent") << 1 << 899 << false;
@@ -163,10 +167,12 @@ private slots:
         f.store.token.reset(); // waking needs no refresh
         Record due = Record::fromJson(messageJson(1));
         due.setBool("is_read", true);
-        due.setText("snoozed_until", f.fakes.clock->current.addSecs(-60).toUTC().toString(Qt::ISODate));
+        due.setText("snoozed_until",
+                    f.fakes.clock->current.addSecs(-60).toUTC().toString(Qt::ISODate));
         Record later = Record::fromJson(messageJson(2));
         later.setBool("is_read", true);
-        later.setText("snoozed_until", f.fakes.clock->current.addSecs(600).toUTC().toString(Qt::ISODate));
+        later.setText("snoozed_until",
+                      f.fakes.clock->current.addSecs(600).toUTC().toString(Qt::ISODate));
         f.store.messages = {due, later};
         QCOMPARE(Snoozing::snoozedCount(f.store), 1);
 

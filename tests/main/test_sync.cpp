@@ -33,15 +33,16 @@ private slots:
         StoreFixture f;
         f.server.reply("GET", "/api/native/bootstrap/", {200, bootstrapJson(2)});
         scriptPages(f.server, "/api/native/messages/",
-                    {{"", {200, pageJson("messages",
-                                         {messageJson(7, "2026-01-01T10:00:00Z"),
-                                          messageJson(9, "2026-01-03T10:00:00Z")},
-                                         "9")}},
-                     {"9", {200, pageJson("messages",
-                                          {messageJson(7, "2026-01-09T10:00:00Z"),
-                                           messageJson(3, "2026-01-01T10:00:00Z"),
-                                           messageJson(4, "")},
-                                          QJsonValue())}}});
+                    {{"",
+                      {200, pageJson("messages",
+                                     {messageJson(7, "2026-01-01T10:00:00Z"),
+                                      messageJson(9, "2026-01-03T10:00:00Z")},
+                                     "9")}},
+                     {"9",
+                      {200, pageJson("messages",
+                                     {messageJson(7, "2026-01-09T10:00:00Z"),
+                                      messageJson(3, "2026-01-01T10:00:00Z"), messageJson(4, "")},
+                                     QJsonValue())}}});
         scriptEmptyDrafts(f.server);
 
         testing::await(f.store.sync());
@@ -106,10 +107,10 @@ private slots:
         f.store.syncTuning.pageLimit = 5;
         f.server.reply("GET", "/api/native/bootstrap/", {200, bootstrapJson()});
         f.server.replyWith("GET", "/api/native/messages/", [](const SeenRequest& request) {
-            qint64 before = request.param("before").empty() ? 1000000
-                                                             : std::stoll(request.param("before"));
-            return CannedReply{200, pageJson("messages", {messageJson(before - 1)},
-                                             QString::number(before - 1))};
+            qint64 before =
+                request.param("before").empty() ? 1000000 : std::stoll(request.param("before"));
+            return CannedReply{
+                200, pageJson("messages", {messageJson(before - 1)}, QString::number(before - 1))};
         });
         testing::await(f.store.sync());
         QCOMPARE(f.server.requestsTo("/api/native/messages/").size(), std::size_t(5));
@@ -138,8 +139,11 @@ private slots:
         held.setBool("has_html", true);
         held.setText("html", "<p>kept</p>");
         f.store.messages = {held};
-        Record local = Record::fromJson({{"id", "d-1"}, {"version", 2}, {"subject", "mine"},
-                                         {"body", "typed here"}, {"local", true}});
+        Record local = Record::fromJson({{"id", "d-1"},
+                                         {"version", 2},
+                                         {"subject", "mine"},
+                                         {"body", "typed here"},
+                                         {"local", true}});
         f.store.drafts = {local};
         f.server.reply("GET", "/api/native/bootstrap/", {200, bootstrapJson()});
         QJsonObject fresh5 = messageJson(5);
@@ -148,10 +152,12 @@ private slots:
                     {{"", {200, pageJson("messages", {fresh5}, QJsonValue())}}});
         f.server.reply("GET", "/api/native/drafts/",
                        {200, pageJson("drafts",
-                                      {QJsonObject{{"id", "d-1"}, {"version", 2},
+                                      {QJsonObject{{"id", "d-1"},
+                                                   {"version", 2},
                                                    {"subject", "old"},
                                                    {"updated_at", "2026-01-01T00:00:00Z"}},
-                                       QJsonObject{{"id", 40}, {"version", 1},
+                                       QJsonObject{{"id", 40},
+                                                   {"version", 1},
                                                    {"updated_at", "2026-01-02T00:00:00Z"}}},
                                       QJsonValue())});
         f.server.reply("POST", "/api/native/drafts/", {500, "{}"});
@@ -180,9 +186,10 @@ private slots:
         QJsonObject sent = messageJson(3);
         sent["folder"] = "sent";
         f.server.reply("GET", "/api/native/bootstrap/", {200, bootstrapJson()});
-        scriptPages(f.server, "/api/native/messages/",
-                    {{"", {200, pageJson("messages", {sent, messageJson(2), messageJson(1)},
-                                         QJsonValue())}}});
+        scriptPages(
+            f.server, "/api/native/messages/",
+            {{"",
+              {200, pageJson("messages", {sent, messageJson(2), messageJson(1)}, QJsonValue())}}});
         scriptEmptyDrafts(f.server);
 
         testing::await(f.store.sync());
@@ -240,9 +247,9 @@ private slots:
     }
 
     void accountSlotsFollowListOrder() {
-        RecordList boxes = recordsOf({QJsonObject{{"address", "B@x.org"}},
-                                      QJsonObject{{"address", "a@x.org"}},
-                                      QJsonObject{{"address", "b@X.org"}}});
+        RecordList boxes =
+            recordsOf({QJsonObject{{"address", "B@x.org"}}, QJsonObject{{"address", "a@x.org"}},
+                       QJsonObject{{"address", "b@X.org"}}});
         registerAccounts(boxes);
         QCOMPARE(accountSlots().value("b@x.org"), 0);
         QCOMPARE(accountSlots().value("a@x.org"), 1);

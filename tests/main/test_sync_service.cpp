@@ -46,17 +46,20 @@ struct Service {
 // Built outside the coroutine: g++ 12 mishandles brace-initialised temporaries inside one.
 Request loginRequest() {
     Request request;
-    request.body = QByteArray::fromStdString(jsonText(
-        {{"email", account}, {"password", "secret-pw"}, {"device", "test"}}));
+    request.body = QByteArray::fromStdString(
+        jsonText({{"email", account}, {"password", "secret-pw"}, {"device", "test"}}));
     return request;
 }
 
-Headers jsonOnly() { return {{"Content-Type", "application/json"}}; }
+Headers jsonOnly() {
+    return {{"Content-Type", "application/json"}};
+}
 
 // A store signed in to the service, its session kept in the fake vault as a sign-in would.
 QCoro::Task<> signIn(MailStore& store, FakeSecureStore& vault, QString origin) {
     store.server = origin;
-    Reply reply = co_await store.client->send(origin, endpoints::login, loginRequest(), jsonOnly());
+    Reply reply =
+        co_await store.client->send(origin, endpoints::login, loginRequest(), jsonOnly());
     std::optional<Record> map = jsonMap(reply);
     if (reply.status != 200 || !map)
         throw AccountError(QStringLiteral("sign-in failed"));

@@ -56,15 +56,15 @@ private slots:
         QTest::addColumn<std::string>("secondAfter");
         // Pauses: 800 ms after news without mail, 2 s after a failure; time-out 600 ms. The
         // bounds allow for coarse timers and a busy machine.
-        QTest::newRow("news brings mail: no pause") << FirstAnswer::NewsWithMail << 0 << 700
-                                                    << std::string("2");
+        QTest::newRow("news brings mail: no pause")
+            << FirstAnswer::NewsWithMail << 0 << 700 << std::string("2");
         QTest::newRow("news without mail: short pause")
             << FirstAnswer::NewsWithoutMail << 720 << 1900 << std::string("1");
         QTest::newRow("no news: no pause") << FirstAnswer::NoNews << 0 << 700 << std::string("1");
-        QTest::newRow("refused: long pause") << FirstAnswer::Refused << 1800 << 4000
-                                             << std::string("1");
-        QTest::newRow("timed out: long pause") << FirstAnswer::TimedOut << 2340 << 5000
-                                               << std::string("1");
+        QTest::newRow("refused: long pause")
+            << FirstAnswer::Refused << 1800 << 4000 << std::string("1");
+        QTest::newRow("timed out: long pause")
+            << FirstAnswer::TimedOut << 2340 << 5000 << std::string("1");
     }
     void pausesAsTheAnswerSays() {
         QFETCH(FirstAnswer, first);
@@ -110,8 +110,8 @@ private slots:
         QVERIFY2(gap >= minGapMs && gap <= maxGapMs, qPrintable(QString::number(gap)));
         QCOMPARE(log.afters[0], std::string("1"));
         QCOMPARE(log.afters[1], secondAfter);
-        const bool refreshed = first == FirstAnswer::NewsWithMail ||
-                               first == FirstAnswer::NewsWithoutMail;
+        const bool refreshed =
+            first == FirstAnswer::NewsWithMail || first == FirstAnswer::NewsWithoutMail;
         QCOMPARE(f.server.requestsTo("/api/native/changes/").size(), std::size_t(refreshed));
     }
 };

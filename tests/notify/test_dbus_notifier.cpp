@@ -54,8 +54,8 @@ private slots:
     }
 
     void notifyCallsCarryTitlesBodiesAndReplaceIds() {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                            QStringLiteral("listener"));
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
         NotificationListener listener;
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &listener,
                                    QDBusConnection::ExportAllSlots));
@@ -85,7 +85,8 @@ private slots:
     }
 
     void aMissingServiceIsIgnored() {
-        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(notificationsName));
+        auto* names = QDBusConnection::sessionBus().interface();
+        QVERIFY(!names->isServiceRegistered(notificationsName));
         DBusNotifier notifier;
         testing::await(notifier.show(1, QStringLiteral("t"), QStringLiteral("b")), 30000);
     }

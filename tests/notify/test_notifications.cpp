@@ -11,7 +11,7 @@ namespace {
 
 QJsonObject mail(qint64 id, const QString& sender, const QString& subject = "Hello",
                  const QString& preview = "") {
-    return {{"id", id},     {"sender", sender},   {"subject", subject},
+    return {{"id", id},           {"sender", sender},  {"subject", subject},
             {"preview", preview}, {"folder", "inbox"}, {"is_read", false}};
 }
 
@@ -96,8 +96,8 @@ private slots:
             fakes.vault->values.insert("notify_after", mark);
         QJsonObject read = mail(11, "b@y.z");
         read["is_read"] = true;
-        server.reply("GET", "/api/native/changes/",
-                     {status, jsonText({{"messages", QJsonArray{read, mail(12, "Ada <a@y.z>")}}})});
+        const QJsonArray page{read, mail(12, "Ada <a@y.z>")};
+        server.reply("GET", "/api/native/changes/", {status, jsonText({{"messages", page}})});
 
         QVERIFY(testing::await(backgroundMailCheck()));
 

@@ -27,9 +27,10 @@ private slots:
                                 << "{\"preferences\":{\"account_grouping\":\"provider\","
                                    "\"translate_languages\":[\"German\",7]}}"
                                 << "provider" << QStringList{"German", "7"};
-        QTest::newRow("no preferences object: kept") << 200 << "{\"preferences\":[]}" << "custom"
-                                                     << QStringList{};
-        QTest::newRow("refused: kept") << 500 << "{}" << "custom" << QStringList{};
+        QTest::newRow("no preferences object: kept") << 200 << "{\"preferences\":[]}"
+                                                     << "custom" << QStringList{};
+        QTest::newRow("refused: kept") << 500 << "{}"
+                                       << "custom" << QStringList{};
     }
     void loadReplacesTheCopy() {
         QFETCH(int, status);
@@ -48,8 +49,9 @@ private slots:
         StoreFixture f;
         f.store.preferences.setText("other", "kept");
         f.server.reply("PATCH", "/api/native/preferences/",
-                       {200, "{\"preferences\":{\"translate_to\":\"German\",\"other\":\"kept\","
-                             "\"extra\":1}}",
+                       {200,
+                        "{\"preferences\":{\"translate_to\":\"German\",\"other\":\"kept\","
+                        "\"extra\":1}}",
                         "application/json", 100ms});
         QStringList seenDuring;
         QObject::connect(&f.store, &MailStore::storeChanged,
@@ -69,8 +71,8 @@ private slots:
         QStringList seen;
         QObject::connect(&f.store, &MailStore::storeChanged,
                          [&] { seen << Organizing::translateTo(f.store); });
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-            testing::await(Organizing::savePreferences(f.store, {{"translate_to", "German"}})));
+        QVERIFY_THROWS_EXCEPTION(std::exception, testing::await(Organizing::savePreferences(
+                                                     f.store, {{"translate_to", "German"}})));
         QCOMPARE(seen, (QStringList{"German", "French"}));
     }
 };

@@ -21,14 +21,16 @@ QCoro::Task<> DBusNotifier::initialize(QString appName, QString) {
     co_return;
 }
 
-QCoro::Task<bool> DBusNotifier::requestPermission() { co_return true; }
+QCoro::Task<bool> DBusNotifier::requestPermission() {
+    co_return true;
+}
 
 QCoro::Task<> DBusNotifier::show(int id, QString title, QString body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         co_return;
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface,
-                                                      QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << m_appName << m_shown.value(id, 0u) << QString() << title << body << QStringList()
          << QVariantMap() << defaultExpiry;
     QDBusPendingReply<uint> reply = bus.asyncCall(call);
