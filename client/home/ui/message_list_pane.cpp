@@ -120,12 +120,13 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
 void MessageListPane::setCompactSearch(SearchField* field) {
     if (m_compactSearch == field)
         return;
-    if (m_compactSearch)
-        m_compactSearch->parentWidget()->deleteLater();
+    // The field may have moved to the top bar already; only the holder goes.
+    delete m_searchHolder;
     m_compactSearch = field;
     if (!field)
         return;
     auto* holder = new QWidget(this);
+    m_searchHolder = holder;
     auto* row = new QVBoxLayout(holder);
     row->setContentsMargins(12, 10, 12, 0);
     field->setParent(holder);

@@ -3,6 +3,7 @@
 #include "client/home/ui/message_row_delegate.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -57,6 +58,7 @@ private:
     RowHandlers m_handlers;
     QVBoxLayout* m_column;
     SearchField* m_compactSearch = nullptr;
+    QPointer<QWidget> m_searchHolder;
     QLabel* m_title;
     QLabel* m_summary;
     QStackedWidget* m_body;

@@ -1,0 +1,87 @@
+// Renders the home window with the bundled service's demo mail at three widths, in the light
+// and the dark palette, into PNG files: home-<width>-<light|dark>.png in the given folder.
+// Needs TARNWICK_SERVICE_BIN (the service binary) and QT_QPA_PLATFORM=offscreen.
+
+#include "client/home/ui/mail_home.h"
+#include "client/main/endpoints.h"
+#include "client/main/mail_store.h"
+#include "client/main/reply.h"
+#include "client/theme/ui/theme.h"
+#include "tests/support/await.h"
+#include "tests/support/fakes.h"
+#include "tests/support/service_process.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace {
+
+const QString demoEmail = QStringLiteral("demo@tarnwick.test");
+const QString demoPassword = QStringLiteral("demo-password-1");
+
+// Signs the store in through the service's login request and synchronises the demo mail.
+bool signInToDemo(MailStore& store, const QString& origin) {
+    store.server = origin;
+    store.persistCache = false;
+    Request request;
+    request.body = QJsonDocument(QJsonObject{{"email", demoEmail},
+                                             {"password", demoPassword},
+                                             {"device", "Tarnwick screenshots"}})
+                       .toJson(QJsonDocument::Compact);
+    Reply reply = testing::await(store.call(endpoints::login, request));
+    std::optional<Record> answer = jsonMap(reply);
+    if (!answer || answer->text("token").isEmpty())
+        return false;
+    store.token = answer->text("token");
+    store.email = demoEmail;
+    testing::await(store.sync());
+    return !store.messages.empty();
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: home_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    testing::FakePlatform fakes;
+    testing::ServiceProcess service({}, {"--demo-email", demoEmail, "--demo-password",
+                                         demoPassword, "--demo-messages", "300"});
+    MailStore store;
+    if (!service.isRunning() || !signInToDemo(store, service.origin())) {
+        std::fprintf(stderr, "could not sign in to the demo account\n");
+        return 1;
+    }
+    const RecordList visible = store.visible();
+    if (visible.size() > 2)
+        store.choose(visible[2].integer("id"));
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyTheme(brightness);
+        for (int width : {700, 1000, 1500}) {
+            MailHome home(store);
+            home.resize(width, 820);
+            home.show();
+            settle();
+            const QString name = QStringLiteral("home-%1-%2.png")
+                                     .arg(width)
+                                     .arg(brightness == Brightness::dark ? "dark" : "light");
+            home.grab().save(output.filePath(name));
+        }
+    }
+    return 0;
+}
