@@ -253,10 +253,13 @@ QCoro::Task<> SignIn::removeLocalData() {
 
 QCoro::Task<> SignIn::switchServer() {
     QPointer<SignIn> self = this;
-    co_await confirmSwitchToProduction(this, m_store, [self](const QString& text) {
+    // Named, not a temporary of the co_await expression: g++ 12 may destroy such temporaries
+    // twice.
+    const FailureNotice notice = [self](const QString& text) {
         if (self)
             self->showNotice(text);
-    });
+    };
+    co_await confirmSwitchToProduction(this, m_store, notice);
     if (self)
         m_server->setText(m_store.server);
 }
