@@ -29,7 +29,8 @@ struct Setup {
         f.store->selectedId.reset();
         f.store->statusMessage.clear();
         first = f.deliver(QStringLiteral("First ") + tag, QStringLiteral("2025-06-03T10:00:00Z"));
-        second = f.deliver(QStringLiteral("Second ") + tag, QStringLiteral("2025-06-03T10:05:00Z"));
+        QString later = QStringLiteral("2025-06-03T10:05:00Z");
+        second = f.deliver(QStringLiteral("Second ") + tag, later);
         f.loadMail();
         std::erase_if(f.store->messages, [this](const Record& message) {
             return !message.text("subject").endsWith(u' ' + tag);

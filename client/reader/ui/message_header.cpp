@@ -1,6 +1,7 @@
 #include "client/reader/ui/message_header.h"
 
 #include "client/format/date_labels.h"
+#include "client/home/ui/avatar.h"
 #include "client/main/mail_store.h"
 #include "client/reader/ui/eliding_label.h"
 #include "client/reader/ui/menu_line.h"
@@ -20,6 +21,8 @@ namespace tarnwick {
 namespace {
 
 constexpr int menuPeople = 8;
+constexpr int avatarSize = 40;
+constexpr int avatarGap = 12;
 constexpr int menuWriteAndCopy = 3;
 
 QString labelsOf(const QList<Person>& people) {
@@ -99,14 +102,18 @@ _Header::_Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout la
     column->addWidget(subject);
 
     m_peopleBlock = buildPeopleBlock();
-    QWidget* time = buildTimeBlock();
+    Person sender = parsePerson(m_message.text("sender"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(avatarGap);
+    row->addWidget(new Avatar(sender.name, sender.address, avatarSize, this), 0, Qt::AlignTop);
+    row->addWidget(m_peopleBlock, 1);
+    QWidget* time = buildTimeBlock(layout);
     if (layout == HeaderLayout::TimeBeside) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_peopleBlock, 1);
         row->addWidget(time, 0, Qt::AlignTop);
         column->addLayout(row);
     } else {
-        column->addWidget(m_peopleBlock);
+        column->addLayout(row);
+        time->setContentsMargins(avatarSize + avatarGap, 0, 0, 0); // lines up with the text
         column->addWidget(time);
     }
 }
@@ -130,13 +137,22 @@ QWidget* _Header::buildPeopleBlock() {
     return block;
 }
 
-QWidget* _Header::buildTimeBlock() {
+QWidget* _Header::buildTimeBlock(HeaderLayout layout) {
     auto* block = new QWidget(this);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* line = layout == HeaderLayout::TimeBeside
+                           ? static_cast<QBoxLayout*>(new QVBoxLayout(block))
+                           : static_cast<QBoxLayout*>(new QHBoxLayout(block));
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    Qt::Alignment side = layout == HeaderLayout::TimeBeside ? Qt::AlignRight : Qt::AlignLeft;
     auto* time = new QLabel(fullTime(m_message.text("received_at")), block);
     styleText(time, sub(), 12.5);
-    column->addWidget(time, 0, Qt::AlignRight);
+    line->addWidget(time, 0, side);
+    QString address = m_message.text("address");
+    if (!address.isEmpty())
+        line->addWidget(new _AccountChip(address, block), 0, side);
+    if (layout == HeaderLayout::TimeBelow)
+        line->addStretch(1);
     return block;
 }
 

@@ -51,7 +51,7 @@ public:
 
 private:
     QWidget* buildPeopleBlock();
-    QWidget* buildTimeBlock();
+    QWidget* buildTimeBlock(HeaderLayout layout);
     void run(const MenuEntry& entry);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
