@@ -2,7 +2,7 @@
 // transfer of the same pages; the cost of a refresh that finds nothing; the CPU time of the
 // long poll while idle.
 //
-// bench_sync SERVICE_BINARY [MESSAGES=50000] [IDLE_SECONDS=60] [DB_FILE]
+// bench_sync SERVICE_BINARY [MESSAGES=50000] [IDLE_SECONDS=60] [DB_FILE] [ROUNDS=3]
 // A DB_FILE that already holds the demo account is reused (generating it takes a while).
 #include "client/main/mail_store.h"
 #include "client/main/sync.h"
@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     const int idleSeconds = args.value(3, "60").toInt();
     QTemporaryDir folder;
     const QString db = args.value(4, folder.filePath("bench.db"));
+    const int rounds = std::max(1, args.value(5, "3").toInt());
 
     QProcess service;
     QElapsedTimer setup;
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     std::vector<double> plainTimes, syncTimes;
     Transfer plain;
     std::size_t synced = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         Transfer messagesPages = plainArchive(http, "messages");
@@ -168,9 +169,10 @@ int main(int argc, char** argv) {
         }
     }
     const double plainSeconds = median(plainTimes), syncSeconds = median(syncTimes);
-    std::printf("plain transfer: %d requests, %.1f MB, %.3f s (median of 3)\n", plain.requests,
-                plain.bytes / 1e6, plainSeconds);
-    std::printf("full sync:      %zu messages, %.3f s (median of 3)\n", synced, syncSeconds);
+    std::printf("plain transfer: %d requests, %.1f MB, %.3f s (median of %d)\n", plain.requests,
+                plain.bytes / 1e6, plainSeconds, rounds);
+    std::printf("full sync:      %zu messages, %.3f s (median of %d)\n", synced, syncSeconds,
+                rounds);
     std::printf("ratio sync / plain: %.2f\n", syncSeconds / plainSeconds);
 
     // A refresh that finds nothing: bootstrap and one changes page. The requests are counted
