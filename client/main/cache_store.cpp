@@ -27,6 +27,7 @@ const QString kProductionFile = QStringLiteral("mail-cache.production.v1");
 // Building the plaintext runs on the UI thread (the records are shared with the screens and
 // may change at any moment), so it hands the event loop a turn this often.
 constexpr auto kSliceBudget = 8ms;
+constexpr size_t kSampleRecords = 64;
 
 // Fetched HTML bodies never go into the file; a draft's own HTML does.
 enum class HtmlBodies { Keep, Drop };
@@ -45,7 +46,10 @@ public:
         QElapsedTimer slice;
         slice.start();
         static const Key htmlKey("html");
+        const qsizetype listStart = m_out.size();
         for (size_t i = 0; i < records.size(); ++i) {
+            if (i == kSampleRecords)
+                reserveFor(listStart, i, records.size());
             if (i)
                 m_out.append(',');
             const Record& record = records[i];
@@ -62,6 +66,15 @@ public:
             }
         }
         m_out.append(']');
+    }
+
+    // Growing a buffer of hundreds of megabytes copies it and touches fresh pages all at
+    // once, which would stall the UI thread; a buffer sized from a sample grows in place.
+    void reserveFor(qsizetype listStart, size_t written, size_t total) {
+        const double perRecord = double(m_out.size() - listStart) / double(written);
+        const auto expected = qsizetype(perRecord * double(total) * 1.1) + m_out.size();
+        if (m_out.capacity() < expected)
+            m_out.reserve(expected);
     }
 
     QByteArray finish() {
