@@ -56,14 +56,16 @@ class TestMessageList : public QObject {
 private slots:
     void entriesGroupByDayAndEndWithSearchAll() {
         MailStore store;
+        // Two different days of one group share one heading.
         store.messages = {message(3, isoDaysAgo(0)), message(2, isoDaysAgo(0, 8)),
-                          message(1, isoDaysAgo(1))};
+                          message(1, isoDaysAgo(1)), message(5, isoDaysAgo(100)),
+                          message(4, isoDaysAgo(101))};
         QCOMPARE(describe(listEntries(store, store.visible())),
-                 (QStringList{"# Today", "3", "2", "# Yesterday", "1"}));
+                 (QStringList{"# Today", "3", "2", "# Yesterday", "1", "# Older", "5", "4"}));
         store.search("Subject");
         QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "search all");
         store.search("S");
-        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "1");
+        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "4");
     }
 
     void snoozedViewSaysComingBackAndNamesItsScope() {

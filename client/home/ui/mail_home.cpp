@@ -73,7 +73,8 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
 MailHome::~MailHome() {
     qApp->removeEventFilter(this);
     _refreshTimer.stop();
-    m_search->cancelDebounce();
+    if (m_search)
+        m_search->cancelDebounce();
 }
 
 void MailHome::buildWindow() {
@@ -302,7 +303,8 @@ void MailHome::_pick(const QString& name) {
 }
 
 void MailHome::findMailWith(const QString& text) {
-    m_search->cancelDebounce();
+    if (m_search)
+        m_search->cancelDebounce();
     m_search->setText(text);
     m_store.search(text);
     _reading = false;

@@ -2,6 +2,7 @@
 
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
+#include "client/home/ui/search_field.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -22,7 +23,6 @@ class MailStore;
 class MessageListPane;
 class NoticeBar;
 class Reader;
-class SearchField;
 class Sidebar;
 class SlidePanel;
 class TopBar;
@@ -104,7 +104,7 @@ private:
     QTimer _refreshTimer;
 
     TopBar* m_topBar = nullptr;
-    SearchField* m_search = nullptr;
+    QPointer<SearchField> m_search;
     QWidget* m_banner = nullptr;
     QWidget* m_strip = nullptr;
     QLabel* m_stripText = nullptr;

@@ -72,12 +72,15 @@ std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& vis
     entries.reserve(visible.size() + visible.size() / 16 + 2);
     const bool snoozed = store.folder == texts::snoozedView && !store.liveFolder;
     DayGroups groups(nowMs());
-    const QString* previous = nullptr;
+    QString previous;
+    bool first = true;
     for (const Record& message : visible) {
         const QString& group = snoozed ? texts::comingBack : groups.groupOf(message);
-        if (!previous || *previous != group)
+        if (first || previous != group) {
             entries.push_back({EntryKind::Heading, noRecord(), group});
-        previous = &entries.back().heading;
+            previous = group;
+            first = false;
+        }
         entries.push_back({EntryKind::Message, message, {}});
     }
     if (!entries.empty() && searchAllHolds(store))

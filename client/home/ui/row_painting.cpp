@@ -78,7 +78,7 @@ void paintSubjectLine(QPainter& painter, const QRect& line, const Record& messag
     QFont chipFont = uiFont(10.5, Weight::SemiBold);
     QString chipText = localPart(address);
     int chipWidth = chip ? qMin(chipMaxWidth,
-                                QFontMetrics(chipFont).horizontalAdvance(chipText) + 12) : 0;
+                                QFontMetrics(chipFont).horizontalAdvance(chipText) + 14) : 0;
     QRect subjectBox = line.adjusted(0, 0, chip ? -(chipWidth + 8) : 0, 0);
     int used = drawElided(painter, subjectBox, rowSubject(message), font,
                           themeColor(unread ? brand() : ink()));
