@@ -1,5 +1,6 @@
 #include "client/reader/ui/move_folder_dialog.h"
 
+#include "client/main/chain.h"
 #include "client/main/errors.h"
 #include "client/reader/ui/text_style.h"
 #include "client/theme/ui/icons.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 namespace tarnwick {
 
@@ -43,16 +43,15 @@ QWidget* busy(QWidget* parent) {
 }
 
 // The rows of the folders; a click chooses one and closes the dialog.
-QListWidget* folderRows(const RecordList& folders, QDialog* dialog,
-                        std::optional<Record>& chosen) {
+QListWidget* folderRows(const RecordList& folders, QDialog* dialog, std::optional<Record>& pick) {
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     QIcon icon = makeIcon(Icon::Folder, themeColor(sub()));
     for (const Record& folder : folders)
         list->addItem(new QListWidgetItem(icon, folder.text("name")));
     QObject::connect(list, &QListWidget::itemClicked, dialog,
-                     [list, folders, dialog, &chosen](QListWidgetItem* item) {
-                         chosen = folders[size_t(list->row(item))];
+                     [list, folders, dialog, &pick](QListWidgetItem* item) {
+                         pick = folders[size_t(list->row(item))];
                          dialog->accept();
                      });
     return list;
@@ -98,6 +97,14 @@ QCoro::Task<std::optional<Record>> pickFolder(QWidget* parent, QCoro::Task<Recor
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     auto chosen = std::make_shared<std::optional<Record>>();
+    // Opens when the dialog finishes or goes away with its window.
+    auto closed = std::make_shared<Gate>();
+    auto openOnce = [closed] {
+        if (!closed->isOpen())
+            closed->open();
+    };
+    QObject::connect(dialog, &QDialog::finished, openOnce);
+    QObject::connect(dialog, &QObject::destroyed, openOnce);
     dialog->open();
 
     Outcome outcome = co_await outcomeOf(std::move(folders));
@@ -116,7 +123,7 @@ QCoro::Task<std::optional<Record>> pickFolder(QWidget* parent, QCoro::Task<Recor
             askReconnect(*outcome.reconnect);
         co_return std::nullopt;
     }
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await *closed;
     co_return *chosen;
 }
 
