@@ -67,17 +67,19 @@ Record makeMessage(qint64 index, const QStringList& bodies) {
     message.setText("ref", QString::number(100000 + index));
     message.setText("thread", QStringLiteral("t-%1").arg(index / 3));
     message.setText("subject", QStringLiteral("Quarterly update %1 — التقرير").arg(index));
-    message.setText("sender", QStringLiteral("Layla Haddad <layla.%1@example.org>").arg(index % 500));
-    message.setText("recipients", QStringLiteral("You <me@tarnwick.test>, Team <team@example.org>"));
+    message.setText("sender",
+                    QStringLiteral("Layla Haddad <layla.%1@example.org>").arg(index % 500));
+    message.setText("recipients",
+                    QStringLiteral("You <me@tarnwick.test>, Team <team@example.org>"));
     message.setText("cc", index % 4 ? QString() : QStringLiteral("Omar <omar@example.org>"));
     const QString& body = bodies[int(index % bodies.size())];
     message.setText("preview", body.left(140));
     message.setText("body", body);
     message.setBool("has_html", index % 2 == 0);
     message.setBool("has_attachments", index % 7 == 0);
-    message.setText("received_at",
-                    QDateTime::fromSecsSinceEpoch(1700000000 - index * 600, Qt::UTC)
-                        .toString(Qt::ISODate));
+    message.setText(
+        "received_at",
+        QDateTime::fromSecsSinceEpoch(1700000000 - index * 600, Qt::UTC).toString(Qt::ISODate));
     message.setBool("is_read", index % 3 != 0);
     message.setBool("flagged", index % 11 == 0);
     message.setNull("snoozed_until");
@@ -86,7 +88,9 @@ Record makeMessage(qint64 index, const QStringList& bodies) {
     return message;
 }
 
-double milliseconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+double milliseconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 // Touches every value of a parsed JSON document, as any real reader must.
 size_t touch(simdjson::dom::element element) {

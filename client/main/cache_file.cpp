@@ -20,7 +20,9 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext newContext() { return {EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free}; }
+CipherContext newContext() {
+    return {EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free};
+}
 
 auto* bytesOf(QByteArray& buffer, qsizetype offset) {
     return reinterpret_cast<unsigned char*>(buffer.data() + offset);
@@ -30,8 +32,7 @@ auto* bytesOf(QByteArray& buffer, qsizetype offset) {
 constexpr qsizetype kMaxPart = 1 << 30;
 
 bool cryptInPlace(EVP_CIPHER_CTX* context, QByteArray& buffer, qsizetype from,
-                  int (*update)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*,
-                                int)) {
+                  int (*update)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int)) {
     for (qsizetype offset = from; offset < buffer.size(); offset += kMaxPart) {
         int part = int(std::min(kMaxPart, buffer.size() - offset));
         int written = 0;

@@ -96,7 +96,9 @@ Profile MailStore::activeProfile() const {
     return production ? Profile::Production : Profile::Legacy;
 }
 
-QString MailStore::cacheFile() const { return cacheFile(activeProfile()); }
+QString MailStore::cacheFile() const {
+    return cacheFile(activeProfile());
+}
 
 QString MailStore::cacheFile(Profile profile) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -179,8 +181,8 @@ QCoro::Task<> MailStore::_writeCache() {
         const QString temporary = path + QStringLiteral(".tmp");
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw CacheWriteError("cannot create the cache folder");
-        bool written = co_await QtConcurrent::run(&sealToFile, std::move(key),
-                                                  plaintext.finish(), temporary);
+        bool written =
+            co_await QtConcurrent::run(&sealToFile, std::move(key), plaintext.finish(), temporary);
         if (!written)
             throw CacheWriteError("cannot write the cache file");
         std::error_code error;

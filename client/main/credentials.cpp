@@ -8,7 +8,9 @@ bool MailStore::isLegacyServer(const QString& origin) {
     return origin == origins::legacy() || origin == origins::localDevelopment;
 }
 
-bool MailStore::isLegacyServer() const { return isLegacyServer(server); }
+bool MailStore::isLegacyServer() const {
+    return isLegacyServer(server);
+}
 
 QString MailStore::profileKey(const QString& name) const {
     return production ? vaultKeys::productionPrefix + name : name;

@@ -6,10 +6,16 @@
 
 namespace tarnwick::origins {
 
-QString production() { return QStringLiteral(TARNWICK_PRODUCTION_ORIGIN); }
+QString production() {
+    return QStringLiteral(TARNWICK_PRODUCTION_ORIGIN);
+}
 
-QString legacy() { return QStringLiteral(TARNWICK_LEGACY_ORIGIN); }
+QString legacy() {
+    return QStringLiteral(TARNWICK_LEGACY_ORIGIN);
+}
 
-QString productionHost() { return QUrl(production()).host(); }
+QString productionHost() {
+    return QUrl(production()).host();
+}
 
 } // namespace tarnwick::origins

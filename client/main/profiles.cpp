@@ -46,7 +46,8 @@ QCoro::Task<> MailStore::switchToProduction() {
         hasSavedLegacyProfile = true;
         co_await store.write(vaultKeys::activeProfile, vaultKeys::productionProfile);
         production = true;
-        server = (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
+        server =
+            (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
         token = co_await store.read(profileKey(vaultKeys::token));
         email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
         _clearMail();

@@ -41,9 +41,10 @@ QString operatingSystemName() {
 }
 
 QByteArray loginBody(const QString& email, const QString& password) {
-    QJsonObject body{{QStringLiteral("email"), email},
-                     {QStringLiteral("password"), password},
-                     {QStringLiteral("device"), QStringLiteral("Tarnwick ") + operatingSystemName()}};
+    QJsonObject body{
+        {QStringLiteral("email"), email},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("device"), QStringLiteral("Tarnwick ") + operatingSystemName()}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -97,8 +98,8 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             throw SignInFailed(texts::useHttps);
         typedEmail = typedEmail.trimmed();
         const bool unsynced = unsyncedDraftCount() > 0;
-        if (unsynced && (target != server || (!email.isEmpty() &&
-                                               email.compare(typedEmail, Qt::CaseInsensitive) != 0)))
+        if (unsynced && (target != server ||
+                         (!email.isEmpty() && email.compare(typedEmail, Qt::CaseInsensitive) != 0)))
             throw SignInFailed(texts::draftsBelongToPreviousAccount);
 
         Request request;
@@ -110,7 +111,7 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
         std::optional<Record> map = jsonMap(reply);
         if (reply.status != 200)
             throw SignInFailed(map && map->isText("error") ? map->text("error")
-                                                            : texts::signInFailed);
+                                                           : texts::signInFailed);
         if (!map || !map->isText("token") || map->text("token").isEmpty())
             throw SignInFailed(texts::signInFailed);
         const QString newToken = map->text("token");

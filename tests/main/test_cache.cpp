@@ -55,13 +55,13 @@ std::optional<QByteArray> decryptByLayout(const QByteArray& file, const QByteArr
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int length = 0;
-    bool ok = EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr,
-                                 reinterpret_cast<const unsigned char*>(key.constData()),
-                                 bytes) == 1 &&
-              EVP_DecryptUpdate(context, out, &length, bytes + 28, int(plain.size())) == 1 &&
-              EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16,
-                                  const_cast<unsigned char*>(bytes + 12)) == 1 &&
-              EVP_DecryptFinal_ex(context, out + length, &length) == 1;
+    bool ok =
+        EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.constData()), bytes) == 1 &&
+        EVP_DecryptUpdate(context, out, &length, bytes + 28, int(plain.size())) == 1 &&
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16,
+                            const_cast<unsigned char*>(bytes + 12)) == 1 &&
+        EVP_DecryptFinal_ex(context, out + length, &length) == 1;
     EVP_CIPHER_CTX_free(context);
     return ok ? std::optional(plain) : std::nullopt;
 }

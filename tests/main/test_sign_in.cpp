@@ -110,7 +110,8 @@ private slots:
         QTest::newRow("the same legacy server") << kDev << kDev << true;
         QTest::newRow("another legacy server") << origins::legacy() << kDev << false;
         QTest::newRow("legacy from production") << kDev << kProduction << false;
-        QTest::newRow("same but not legacy") << "https://x.test" << "https://x.test" << false;
+        QTest::newRow("same but not legacy") << "https://x.test"
+                                             << "https://x.test" << false;
     }
     void permittedServers() {
         QFETCH(QString, candidate);
@@ -127,14 +128,14 @@ private slots:
         QTest::newRow("production device, local server")
             << Values{} << false << "a@x.test" << kDev << texts::onlyProduction();
         QTest::newRow("permission is checked before HTTPS")
-            << Values{{"server", kDev}} << false << "a@x.test" << "http://mail.example.com"
-            << texts::onlyProduction();
+            << Values{{"server", kDev}} << false << "a@x.test"
+            << "http://mail.example.com" << texts::onlyProduction();
         QTest::newRow("drafts and another server")
-            << Values{{"server", kDev}, {"email", "a@x.test"}} << true << "a@x.test" << ""
-            << texts::draftsBelongToPreviousAccount;
+            << Values{{"server", kDev}, {"email", "a@x.test"}} << true << "a@x.test"
+            << "" << texts::draftsBelongToPreviousAccount;
         QTest::newRow("drafts and another address")
-            << Values{{"server", kDev}, {"email", "a@x.test"}} << true << "b@x.test"
-            << kDev + "/" << texts::draftsBelongToPreviousAccount;
+            << Values{{"server", kDev}, {"email", "a@x.test"}} << true << "b@x.test" << kDev + "/"
+            << texts::draftsBelongToPreviousAccount;
     }
     void refusedBeforeAnyRequest() {
         QFETCH(Values, vault);
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(store.statusMessage, "");
         QCOMPARE(store.email, "a@x.test");
         QCOMPARE(store.server, kDev);
-        QVERIFY(!store.boxes.empty()); // the first sync ran
+        QVERIFY(!store.boxes.empty());                         // the first sync ran
         QVERIFY(!qobject_cast<SignIn*>(root.centralWidget())); // the home screen shows
         const auto& vault = m_fakes->vault->values;
         QCOMPARE(vault.value("token"), *store.token);
@@ -205,7 +206,8 @@ private slots:
         QTest::newRow("wrong password") << "wrong-pass" << QByteArray() << QString();
         QTest::newRow("an old server answering HTML")
             << "pass-a"
-            << QByteArray("\"status\":200,\"body\":\"<html></html>\",\"content_type\":\"text/html\"")
+            << QByteArray(
+                   "\"status\":200,\"body\":\"<html></html>\",\"content_type\":\"text/html\"")
             << texts::notUpgraded;
         QTest::newRow("service error without a sentence")
             << "pass-a" << QByteArray("\"status\":500,\"body\":\"{}\"") << texts::signInFailed;
@@ -327,13 +329,14 @@ private slots:
     void linksOpenTheServicePages() {
         MailStore store;
         SignIn screen(store);
-        for (const char* text : {"Create a Tarnwick account", "Forgot password?",
-                                 "Privacy policy", "Account deletion information"})
+        for (const char* text : {"Create a Tarnwick account", "Forgot password?", "Privacy policy",
+                                 "Account deletion information"})
             buttonNamed(&screen, text)->click();
-        QCOMPARE(m_fakes->urls->opened,
-                 (QList<QUrl>{QUrl(kProduction + "/signup/"), QUrl(kProduction + "/password-reset/"),
-                              QUrl(kProduction + "/privacy/"),
-                              QUrl(kProduction + "/account/deletion-info/")}));
+        QCOMPARE(
+            m_fakes->urls->opened,
+            (QList<QUrl>{QUrl(kProduction + "/signup/"), QUrl(kProduction + "/password-reset/"),
+                         QUrl(kProduction + "/privacy/"),
+                         QUrl(kProduction + "/account/deletion-info/")}));
     }
 
     void signInButtonWaitsWhileSyncing() {

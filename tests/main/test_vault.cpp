@@ -58,29 +58,34 @@ private slots:
         QTest::addColumn<bool>("production");
         QTest::addColumn<bool>("savedLegacy");
 
-        QTest::newRow("empty vault") << Values{} << kProduction << QString() << "" << false
-                                     << false;
+        QTest::newRow("empty vault")
+            << Values{} << kProduction << QString() << "" << false << false;
         QTest::newRow("legacy server and token only")
-            << Values{{"server", kLegacy}, {"token", "t1"}} << kLegacy << "t1" << "" << false
-            << true;
+            << Values{{"server", kLegacy}, {"token", "t1"}} << kLegacy << "t1"
+            << "" << false << true;
         QTest::newRow("legacy device switched to production")
-            << Values{{"server", kDev}, {"token", "t1"}, {"email", "a@x"},
-                      {"active_profile", "production"}, {"production_token", "p1"},
-                      {"production_email", "p@x"}}
-            << kProduction << "p1" << "p@x" << true << true;
+            << Values{{"server", kDev},           {"token", "t1"},
+                      {"email", "a@x"},           {"active_profile", "production"},
+                      {"production_token", "p1"}, {"production_email", "p@x"}}
+            << kProduction << "p1"
+            << "p@x" << true << true;
         QTest::newRow("production server saved under its own key")
-            << Values{{"server", kLegacy}, {"active_profile", "production"},
+            << Values{{"server", kLegacy},
+                      {"active_profile", "production"},
                       {"production_server", "https://elsewhere.test"}}
             << "https://elsewhere.test" << QString() << "" << true << true;
         QTest::newRow("a production device ignores the profile keys")
-            << Values{{"server", kProduction}, {"token", "t1"}, {"email", "a@x"},
-                      {"active_profile", "production"}, {"production_token", "p1"},
-                      {"production_server", "https://elsewhere.test"}}
-            << kProduction << "t1" << "a@x" << false << false;
-        QTest::newRow("legacy profile chosen again")
-            << Values{{"server", kLegacy}, {"token", "t1"}, {"active_profile", "legacy"},
-                      {"production_token", "p1"}}
-            << kLegacy << "t1" << "" << false << true;
+            << Values{{"server", kProduction},    {"token", "t1"},
+                      {"email", "a@x"},           {"active_profile", "production"},
+                      {"production_token", "p1"}, {"production_server", "https://elsewhere.test"}}
+            << kProduction << "t1"
+            << "a@x" << false << false;
+        QTest::newRow("legacy profile chosen again") << Values{{"server", kLegacy},
+                                                               {"token", "t1"},
+                                                               {"active_profile", "legacy"},
+                                                               {"production_token", "p1"}}
+                                                     << kLegacy << "t1"
+                                                     << "" << false << true;
     }
     void readsTheActiveProfile() {
         QFETCH(Values, vault);
@@ -99,9 +104,10 @@ private slots:
         QTest::addColumn<QString>("folded");
         QTest::addColumn<qint64>("expectedMark"); // -1: absent
         QTest::addColumn<bool>("expectedFolded");
-        QTest::newRow("beyond 2^53") << "9007199254740993" << "1" << qint64(9007199254740993)
-                                     << true;
-        QTest::newRow("not a number") << "12x" << "0" << qint64(-1) << false;
+        QTest::newRow("beyond 2^53") << "9007199254740993"
+                                     << "1" << qint64(9007199254740993) << true;
+        QTest::newRow("not a number") << "12x"
+                                      << "0" << qint64(-1) << false;
         QTest::newRow("missing") << QString() << QString() << qint64(-1) << false;
     }
     void readsTheSharedMarks() {
@@ -223,9 +229,13 @@ private slots:
     }
 
     void forgettingTheProductionProfileKeepsTheLegacyOne() {
-        Device device({{"server", kLegacy}, {"token", "t1"}, {"email", "a@x"},
-                       {"active_profile", "production"}, {"production_token", "p1"},
-                       {"production_email", "p@x"}, {"notify_after", "40"}});
+        Device device({{"server", kLegacy},
+                       {"token", "t1"},
+                       {"email", "a@x"},
+                       {"active_profile", "production"},
+                       {"production_token", "p1"},
+                       {"production_email", "p@x"},
+                       {"notify_after", "40"}});
         await(device.store._readCredentials());
         device.cacheOneMessage("production mail");
         const QString productionFile = device.store.cacheFile();
@@ -235,8 +245,8 @@ private slots:
 
         await(device.store.forgetDevice());
         auto& vault = device.fakes.vault->values;
-        for (const char* gone : {"production_token", "production_email", "production_cache_key",
-                                 "notify_after"})
+        for (const char* gone :
+             {"production_token", "production_email", "production_cache_key", "notify_after"})
             QVERIFY2(!vault.contains(gone), gone);
         for (const char* kept : {"token", "email", "cache_key", "server", "active_profile"})
             QVERIFY2(vault.contains(kept), kept);

@@ -28,7 +28,9 @@ QCoro::Task<std::unique_ptr<JobType>> runJob(const QString& service, const QStri
     co_return job;
 }
 
-[[noreturn]] void unavailable() { throw VaultUnavailable(texts::vaultUnavailable.toStdString()); }
+[[noreturn]] void unavailable() {
+    throw VaultUnavailable(texts::vaultUnavailable.toStdString());
+}
 
 } // namespace
 
@@ -45,9 +47,8 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
 
 QCoro::Task<> KeychainStore::write(QString key, QString value) {
     auto job = co_await runJob<QKeychain::WritePasswordJob>(
-        m_service, key, [&value](QKeychain::WritePasswordJob& writing) {
-            writing.setTextData(value);
-        });
+        m_service, key,
+        [&value](QKeychain::WritePasswordJob& writing) { writing.setTextData(value); });
     if (job->error() != QKeychain::NoError)
         unavailable();
 }

@@ -25,8 +25,12 @@ void BusySpinner::paintEvent(QPaintEvent*) {
 }
 
 // The timer runs only while the spinner can be seen.
-void BusySpinner::showEvent(QShowEvent*) { m_turn.start(); }
+void BusySpinner::showEvent(QShowEvent*) {
+    m_turn.start();
+}
 
-void BusySpinner::hideEvent(QHideEvent*) { m_turn.stop(); }
+void BusySpinner::hideEvent(QHideEvent*) {
+    m_turn.stop();
+}
 
 } // namespace tarnwick

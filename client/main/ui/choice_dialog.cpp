@@ -17,8 +17,8 @@ QCoro::Task<int> askChoice(QWidget* parent, Choice choice) {
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < choice.answers.size(); ++i) {
         // Roles only place the buttons; the answer is read from the button clicked.
-        auto role = i + 1 == choice.answers.size() ? QMessageBox::AcceptRole
-                                                   : QMessageBox::RejectRole;
+        auto role =
+            i + 1 == choice.answers.size() ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
         QPushButton* button = box->addButton(choice.answers[i], role);
         if (i == choice.emphasised)
             box->setDefaultButton(button);

@@ -40,7 +40,9 @@ QLabel* label(const QString& text, qreal size, Weight weight, QWidget* parent) {
     return made;
 }
 
-QString cssColour(Argb argb) { return QStringLiteral("color: ") + themeColor(argb).name(); }
+QString cssColour(Argb argb) {
+    return QStringLiteral("color: ") + themeColor(argb).name();
+}
 
 // A text field with its name above it; the name is the field's accessible name too.
 QLineEdit* field(const QString& name, QVBoxLayout* layout, QWidget* parent) {
@@ -98,8 +100,8 @@ QWidget* SignIn::buildColumn() {
     auto* title = label(QStringLiteral("Welcome to Tarnwick"), 26, Weight::SemiBold, column);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* tagline = label(QStringLiteral("All your mail, in one place."), 14, Weight::Regular,
-                          column);
+    auto* tagline =
+        label(QStringLiteral("All your mail, in one place."), 14, Weight::Regular, column);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(12);
@@ -168,8 +170,8 @@ void SignIn::addActions(QWidget* column) {
     m_openSaved = button(QStringLiteral("Open saved local demo"), ButtonKind::Outlined, column);
     connect(m_openSaved, &QPushButton::clicked, this, [this] { detach(openSavedProfile()); });
     layout->addWidget(m_openSaved);
-    m_removeLocal = button(QStringLiteral("Remove saved mail from this device"),
-                           ButtonKind::Text, column);
+    m_removeLocal =
+        button(QStringLiteral("Remove saved mail from this device"), ButtonKind::Text, column);
     connect(m_removeLocal, &QPushButton::clicked, this, [this] { detach(removeLocalData()); });
     layout->addWidget(m_removeLocal);
 }
@@ -177,15 +179,16 @@ void SignIn::addActions(QWidget* column) {
 void SignIn::addFooter(QWidget* column) {
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     layout->addSpacing(12);
-    auto* follows = label(QStringLiteral("Your connected accounts follow you across devices."),
-                          12, Weight::Regular, column);
+    auto* follows = label(QStringLiteral("Your connected accounts follow you across devices."), 12,
+                          Weight::Regular, column);
     follows->setAlignment(Qt::AlignCenter);
     layout->addWidget(follows);
     auto* links = new QHBoxLayout;
     auto* privacy = button(QStringLiteral("Privacy policy"), ButtonKind::Text, column);
-    auto* deletion = button(QStringLiteral("Account deletion information"), ButtonKind::Text,
-                            column);
-    connect(privacy, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/privacy/")); });
+    auto* deletion =
+        button(QStringLiteral("Account deletion information"), ButtonKind::Text, column);
+    connect(privacy, &QPushButton::clicked, this,
+            [this] { openPage(QStringLiteral("/privacy/")); });
     connect(deletion, &QPushButton::clicked, this,
             [this] { openPage(QStringLiteral("/account/deletion-info/")); });
     links->addStretch();
@@ -285,6 +288,8 @@ void SignIn::showNotice(const QString& text) {
     m_noticeTimer.start(kFailureNotice);
 }
 
-QString SignIn::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
+QString SignIn::noticeText() const {
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
 
 } // namespace tarnwick

@@ -16,8 +16,7 @@ QString noticeText(const std::exception& failure) {
     return text;
 }
 
-QCoro::Task<> confirmSwitchToProduction(QWidget* screen, MailStore& store,
-                                        FailureNotice notify) {
+QCoro::Task<> confirmSwitchToProduction(QWidget* screen, MailStore& store, FailureNotice notify) {
     const QString host = origins::productionHost();
     Choice choice{QStringLiteral("Switch to ") + host + u'?',
                   QStringLiteral("This device currently uses ") + store.server +
