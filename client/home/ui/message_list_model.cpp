@@ -91,7 +91,33 @@ std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& vis
 MessageListModel::MessageListModel(MailStore& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store) {}
 
+MessageListModel::Source MessageListModel::currentSource(const RecordList& visible) const {
+    const bool drafts = m_store.folder == texts::draftsView;
+    return {m_store.folder, m_store.liveFolder.has_value(), searchAllHolds(m_store),
+            QDate::currentDate(), drafts ? m_store.drafts : visible};
+}
+
+bool MessageListModel::sameSource(const Source& a, const Source& b) {
+    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll ||
+        a.day != b.day || a.records.size() != b.records.size())
+        return false;
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        if (!a.records[i].sameObject(b.records[i]))
+            return false;
+    }
+    return true;
+}
+
 void MessageListModel::refresh(const RecordList& visible) {
+    Source source = currentSource(visible);
+    // The same records in the same order (and the same day, so the headings hold): only a
+    // record's contents can have changed.
+    if (m_source && sameSource(*m_source, source)) {
+        if (!m_entries.empty())
+            emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+        return;
+    }
+    m_source = std::move(source);
     std::vector<ListEntry> next = listEntries(m_store, visible);
     if (sameEntries(m_entries, next)) {
         // Records are shared and change in place; what changed is unknown, and a change of

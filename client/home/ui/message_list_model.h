@@ -3,6 +3,9 @@
 #include "client/main/record.h"
 
 #include <QAbstractListModel>
+#include <QDate>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -47,8 +50,20 @@ public:
     int rowOfMessage(qint64 id) const;
 
 private:
+    // What the entries were built from, so an unchanged list is not walked again.
+    struct Source {
+        QString folder;
+        bool live = false;
+        bool searchAll = false;
+        QDate day;
+        RecordList records;
+    };
+    Source currentSource(const RecordList& visible) const;
+    static bool sameSource(const Source& a, const Source& b);
+
     MailStore& m_store;
     std::vector<ListEntry> m_entries;
+    std::optional<Source> m_source;
 };
 
 // One sentence for a screen reader: who, what, when, and whether unread or flagged.
