@@ -11,7 +11,8 @@ QString iconFontFamily() {
     static const QString family = [] {
         // The resources live in a static library: register them before the first use.
         loadIconResources();
-        int id = QFontDatabase::addApplicationFont(QStringLiteral(":/theme/MaterialIcons-Regular.ttf"));
+        const QString file = QStringLiteral(":/theme/MaterialIcons-Regular.ttf");
+        int id = QFontDatabase::addApplicationFont(file);
         QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.constFirst();
     }();
