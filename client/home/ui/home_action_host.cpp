@@ -1,6 +1,10 @@
 #include "client/home/ui/home_action_host.h"
 
 #include "client/home/ui/notice_bar.h"
+#include "client/main/errors.h"
+#include "client/reader/ui/move_folder_dialog.h"
+
+#include <QMessageBox>
 
 namespace tarnwick {
 
@@ -9,13 +13,18 @@ void HomeActionHost::showNotice(Notice notice) {
         m_notices->showNotice(std::move(notice));
 }
 
-// The reconnect prompt arrives with the accounts dialog.
-void HomeActionHost::askReconnect(Record) {}
+QWidget* HomeActionHost::window() const { return m_notices ? m_notices->window() : nullptr; }
 
-// The folder picker arrives with the server-folder browser; until then a move is not offered
-// a folder, which the action treats as the user cancelling.
-QCoro::Task<std::optional<Record>> HomeActionHost::pickFolder(QCoro::Task<RecordList>) {
-    co_return std::nullopt;
+// Renewing the service's access belongs to the accounts dialog; until it exists the user is
+// told what is needed.
+void HomeActionHost::askReconnect(Record mailbox) {
+    QString sentence = ReconnectNeeded(std::move(mailbox)).toString();
+    QMessageBox::information(window(), QStringLiteral("Tarnwick"), sentence);
+}
+
+QCoro::Task<std::optional<Record>> HomeActionHost::pickFolder(QCoro::Task<RecordList> folders) {
+    std::function<void(Record)> reconnect = [this](Record box) { askReconnect(std::move(box)); };
+    co_return co_await tarnwick::pickFolder(window(), std::move(folders), std::move(reconnect));
 }
 
 // The rule editor, the snooze dialog and the compose window arrive with their features.

@@ -9,8 +9,8 @@ namespace tarnwick {
 class NoticeBar;
 
 // What the message actions may ask of the home screen. Notices show in the home screen's
-// notice bar while it exists; the dialogs of later features (move to folder, rules,
-// snoozing, compose, reconnect) are not part of the home screen yet and do nothing.
+// notice bar while it exists; the dialogs of later features (rules,
+// snoozing, compose) are not part of the home screen yet and do nothing.
 class HomeActionHost : public ActionHost {
 public:
     explicit HomeActionHost(NoticeBar* notices) : m_notices(notices) {}
@@ -23,6 +23,7 @@ public:
     void compose(Record message, QString action) override;
 
 private:
+    QWidget* window() const;
     QPointer<NoticeBar> m_notices;
 };
 
