@@ -115,6 +115,7 @@ public:
     QCoro::Task<> logout(UnsyncedDrafts unsynced = UnsyncedDrafts::Keep);
     QCoro::Task<> _waitForChains();                  // sync, draft uploads, cache writes
     void _clearMail();                               // the mail state of a profile or account
+    QCoro::Task<> _enterActiveProfile();             // session and mail of the active profile
 
     // ---- Cache (client/main/cache*.cpp) ----
     QCoro::Task<> loadCache();                       // never fails; reports in statusMessage

@@ -35,6 +35,21 @@ void MailStore::_clearMail() {
     selectedId.reset();
 }
 
+// Takes up the session and saved mail of the profile `production` now names.
+QCoro::Task<> MailStore::_enterActiveProfile() {
+    SecureStore& store = vault();
+    server = (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
+    token = co_await store.read(profileKey(vaultKeys::token));
+    email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
+    _clearMail();
+    folder = QStringLiteral("All inboxes");
+    offline = false;
+    statusMessage.clear();
+    lastFullSync.reset();
+    co_await loadCache();
+    changed();
+}
+
 QCoro::Task<> MailStore::switchToProduction() {
     if (!isLegacyServer())
         co_return;
@@ -46,17 +61,7 @@ QCoro::Task<> MailStore::switchToProduction() {
         hasSavedLegacyProfile = true;
         co_await store.write(vaultKeys::activeProfile, vaultKeys::productionProfile);
         production = true;
-        server =
-            (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
-        token = co_await store.read(profileKey(vaultKeys::token));
-        email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
-        _clearMail();
-        folder = QStringLiteral("All inboxes");
-        offline = false;
-        statusMessage.clear();
-        lastFullSync.reset();
-        co_await loadCache();
-        changed();
+        co_await _enterActiveProfile();
     }
     if (token)
         co_await sync();
@@ -70,16 +75,7 @@ QCoro::Task<> MailStore::returnToSavedLegacyProfile() {
     SecureStore& store = vault();
     co_await store.write(vaultKeys::activeProfile, vaultKeys::legacyProfile);
     production = false;
-    server = (co_await store.read(vaultKeys::server)).value_or(origins::production());
-    token = co_await store.read(vaultKeys::token);
-    email = (co_await store.read(vaultKeys::email)).value_or(QString());
-    _clearMail();
-    folder = QStringLiteral("All inboxes");
-    offline = false;
-    statusMessage.clear();
-    lastFullSync.reset();
-    co_await loadCache();
-    changed();
+    co_await _enterActiveProfile();
 }
 
 QCoro::Task<> MailStore::forgetDevice() {

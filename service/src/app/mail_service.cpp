@@ -104,14 +104,18 @@ void MailService::configureServer() {
                 sendError(res, 500, "The service had a problem with this request. Try again.");
             }
         });
-    if (options_.testControls) {
-        server_.set_pre_routing_handler(
-            [this](const httplib::Request& req, httplib::Response& res) {
-                return isApiPath(req.path) ? faults_.apply(req, res)
-                                           : httplib::Server::HandlerResponse::Unhandled;
-            });
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!isApiPath(req.path))
+            return httplib::Server::HandlerResponse::Unhandled;
+        // The library would compress API replies with brotli at a quality that costs seconds
+        // for each page of mail; they go out uncompressed. The request object is the server's
+        // own, handed to us read-only.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return options_.testControls ? faults_.apply(req, res)
+                                     : httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (options_.testControls)
         registerTestRoutes(server_, *context_);
-    }
     registerSessionRoutes(server_, *context_);
     registerSyncRoutes(server_, *context_);
     registerPreferenceRoutes(server_, *context_);
