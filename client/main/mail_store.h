@@ -144,6 +144,8 @@ public:
     QCoro::Task<> _registerPush();
     // Forgets the session after the service refused the token, keeping the mail.
     QCoro::Task<> _sessionExpired(QString message);
+    // The bootstrap map; nullopt when the session had expired (and has now ended).
+    QCoro::Task<std::optional<Record>> _bootstrap();
     // Pauses and limits of keeping up to date; tests shorten them.
     struct SyncTuning {
         std::chrono::milliseconds quietPause{15000};    // after a failed long poll

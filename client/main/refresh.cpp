@@ -62,16 +62,9 @@ QCoro::Task<> MailStore::_refreshOnce() {
 }
 
 QCoro::Task<> MailStore::_refreshSteps() {
-    Reply bootstrap = co_await call(endpoints::bootstrap);
-    if (bootstrap.status == 401) {
-        co_await _sessionExpired(texts::sessionExpired);
-        co_return;
-    }
-    if (bootstrap.status != 200)
-        throw SyncFailed(QStringLiteral("Bootstrap failed"));
-    std::optional<Record> map = jsonMap(bootstrap);
+    std::optional<Record> map = co_await _bootstrap();
     if (!map)
-        throw SyncFailed(QStringLiteral("Bootstrap is not a map"));
+        co_return;
     RecordList mailboxes = rows(*map, "mailboxes");
     if (!sameMailboxes(boxes, mailboxes)) {
         co_await _syncOnce();

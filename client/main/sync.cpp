@@ -94,24 +94,32 @@ QCoro::Task<> MailStore::_sessionExpired(QString message) {
     }
 }
 
+QCoro::Task<std::optional<Record>> MailStore::_bootstrap() {
+    Reply bootstrap = co_await call(endpoints::bootstrap);
+    if (bootstrap.status == 401) {
+        co_await _sessionExpired(texts::sessionExpired);
+        co_return std::nullopt;
+    }
+    if (bootstrap.status != 200)
+        throw SyncFailed(QStringLiteral("Bootstrap failed"));
+    std::optional<Record> map = jsonMap(bootstrap);
+    if (!map)
+        throw SyncFailed(QStringLiteral("Bootstrap is not a map"));
+    co_return map;
+}
+
 QCoro::Task<> MailStore::_syncOnce() {
     if (!token || switchingProfile || signingOut)
         co_return;
     syncing = true;
     changed();
     try {
-        Reply bootstrap = co_await call(endpoints::bootstrap);
-        if (bootstrap.status == 401) {
-            co_await _sessionExpired(texts::sessionExpired);
+        std::optional<Record> map = co_await _bootstrap();
+        if (!map) {
             syncing = false;
             changed();
             co_return;
         }
-        if (bootstrap.status != 200)
-            throw SyncFailed(QStringLiteral("Bootstrap failed"));
-        std::optional<Record> map = jsonMap(bootstrap);
-        if (!map)
-            throw SyncFailed(QStringLiteral("Bootstrap is not a map"));
         RecordList fetchedMessages =
             co_await fetchAll(QStringLiteral("messages"), QStringLiteral("messages"));
         RecordList fetchedDrafts =
