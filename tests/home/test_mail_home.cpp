@@ -152,8 +152,8 @@ private slots:
         m_store->messages.push_back(snoozed);
         MailHome& home = showHome(1200);
         Sidebar* sidebar = home.sidebar();
-        QCOMPARE(sidebar->item("All inboxes")->spec().count, 3);
-        QCOMPARE(sidebar->item("Unread")->spec().count, 3);
+        QCOMPARE(sidebar->item("All inboxes")->entry().count, 3);
+        QCOMPARE(sidebar->item("Unread")->entry().count, 3);
         QVERIFY(sidebar->item("Snoozed"));
         QCOMPARE(sidebar->statusText(), QStringLiteral("Up to date · 1 accounts"));
         QVERIFY(sidebar->accountFilter()->isHidden());
@@ -172,7 +172,7 @@ private slots:
         sidebar->accountFilter()->clear();
         sidebar->item("mailbox:box2@x.org")->click();
         QCOMPARE(m_store->folder, QStringLiteral("box2@x.org"));
-        QVERIFY(sidebar->item("mailbox:box2@x.org")->spec().selected);
+        QVERIFY(sidebar->item("mailbox:box2@x.org")->entry().selected);
     }
 };
 

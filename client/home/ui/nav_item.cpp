@@ -19,25 +19,25 @@ QString countText(int count) { return count > 0 ? QString::number(count) : QStri
 
 } // namespace
 
-NavItem::NavItem(const NavSpec& spec, QWidget* parent) : QAbstractButton(parent) {
+NavItem::NavItem(const NavEntry& entry, QWidget* parent) : QAbstractButton(parent) {
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setTooltipDelay(this, sidebarTooltipDelay);
-    setSpec(spec);
+    setEntry(entry);
 }
 
-void NavItem::setSpec(const NavSpec& spec) {
-    m_spec = spec;
-    setText(spec.label);
-    setToolTip(spec.tooltip);
-    QString name = spec.label;
-    if (spec.count > 0)
-        name += QStringLiteral(", %1").arg(spec.count);
+void NavItem::setEntry(const NavEntry& entry) {
+    m_entry = entry;
+    setText(entry.label);
+    setToolTip(entry.tooltip);
+    QString name = entry.label;
+    if (entry.count > 0)
+        name += QStringLiteral(", %1").arg(entry.count);
     setAccessibleName(name);
-    setAccessibleDescription(spec.error.isEmpty() ? spec.tooltip : spec.error);
+    setAccessibleDescription(entry.error.isEmpty() ? entry.tooltip : entry.error);
     update();
 }
 
@@ -52,8 +52,8 @@ QSize NavItem::sizeHint() const { return {200, rowHeight}; }
 
 int NavItem::trailingRight() const {
     QFont countFont = uiFont(12.5, Weight::Bold);
-    int countWidth = m_spec.count > 0
-                         ? QFontMetrics(countFont).horizontalAdvance(countText(m_spec.count)) +
+    int countWidth = m_entry.count > 0
+                         ? QFontMetrics(countFont).horizontalAdvance(countText(m_entry.count)) +
                                countGap
                          : 0;
     return width() - 12 - countWidth;
@@ -67,22 +67,22 @@ QRect NavItem::errorRect() const {
 void NavItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_spec.selected)
+    if (m_entry.selected)
         painter.fillRect(rect(), themeColor(selection()));
     else if (m_hovered || hasFocus())
         painter.fillRect(rect(), themeColor(hoverTint()));
-    if (m_spec.selected)
+    if (m_entry.selected)
         painter.fillRect(QRect(0, 0, 3, height()), themeColor(brand()));
 
-    int x = 14 + m_spec.indent;
-    if (m_spec.leadingDot) {
+    int x = 14 + m_entry.indent;
+    if (m_entry.leadingDot) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(*m_spec.leadingDot);
+        painter.setBrush(*m_entry.leadingDot);
         painter.drawEllipse(QRectF(x + 4.5, (height() - 9) / 2.0, 9, 9));
-    } else if (m_spec.icon) {
-        Icon shown = m_spec.selected && m_spec.selectedIcon ? *m_spec.selectedIcon : *m_spec.icon;
+    } else if (m_entry.icon) {
+        Icon shown = m_entry.selected && m_entry.selectedIcon ? *m_entry.selectedIcon : *m_entry.icon;
         paintIcon(painter, QRectF(x, (height() - 18) / 2.0, 18, 18), shown,
-                  themeColor(m_spec.selected ? brand() : sub()));
+                  themeColor(m_entry.selected ? brand() : sub()));
     }
     x += 18 + 12;
 
@@ -91,26 +91,26 @@ void NavItem::paintEvent(QPaintEvent*) {
         m_trailing->move(right - m_trailing->width(), (height() - m_trailing->height()) / 2);
         right -= m_trailing->width() + 4;
     }
-    if (!m_spec.error.isEmpty()) {
+    if (!m_entry.error.isEmpty()) {
         QRect mark = errorRect();
         paintIcon(painter, mark, Icon::Error, themeColor(flagRed()));
         right = mark.left() - 4;
     }
-    if (m_spec.count > 0) {
-        const bool strong = m_spec.countStyle == CountStyle::Strong;
+    if (m_entry.count > 0) {
+        const bool strong = m_entry.countStyle == CountStyle::Strong;
         painter.setFont(uiFont(12.5, strong ? Weight::Bold : Weight::Regular));
         painter.setPen(themeColor(strong ? brand() : faint()));
         painter.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         countText(m_spec.count));
+                         countText(m_entry.count));
     }
-    const bool bold = m_spec.selected ||
-                      (m_spec.count > 0 && m_spec.countStyle == CountStyle::Strong);
+    const bool bold = m_entry.selected ||
+                      (m_entry.count > 0 && m_entry.countStyle == CountStyle::Strong);
     QFont font = uiFont(13.5, bold ? Weight::SemiBold : Weight::Regular);
     painter.setFont(font);
     painter.setPen(themeColor(ink()));
     QRect labelBox(x, 0, right - x - 4, height());
     painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(m_spec.label, Qt::ElideRight,
+                     QFontMetrics(font).elidedText(m_entry.label, Qt::ElideRight,
                                                    qMax(0, labelBox.width())));
 }
 
@@ -120,8 +120,8 @@ bool NavItem::event(QEvent* event) {
     case QEvent::HoverLeave: m_hovered = false; update(); break;
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (!m_spec.error.isEmpty() && errorRect().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), m_spec.error, this, errorRect());
+        if (!m_entry.error.isEmpty() && errorRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_entry.error, this, errorRect());
             return true;
         }
         break;

@@ -14,7 +14,7 @@ namespace tarnwick {
 enum class CountStyle { Strong, Quiet };
 
 // Everything one sidebar row shows.
-struct NavSpec {
+struct NavEntry {
     QString key;                        // identifies the row across redraws
     std::optional<Icon> icon;
     std::optional<Icon> selectedIcon;
@@ -34,10 +34,10 @@ struct NavSpec {
 class NavItem : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit NavItem(const NavSpec& spec, QWidget* parent = nullptr);
+    explicit NavItem(const NavEntry& entry, QWidget* parent = nullptr);
 
-    void setSpec(const NavSpec& spec);
-    const NavSpec& spec() const { return m_spec; }
+    void setEntry(const NavEntry& entry);
+    const NavEntry& entry() const { return m_entry; }
     // A control drawn at the right, before the count (for example a folder-list toggle).
     void setTrailing(QWidget* trailing);
 
@@ -51,7 +51,7 @@ private:
     QRect errorRect() const;
     int trailingRight() const;
 
-    NavSpec m_spec;
+    NavEntry m_entry;
     QWidget* m_trailing = nullptr;
     bool m_hovered = false;
 };

@@ -24,16 +24,16 @@ constexpr int findAccountAbove = 5;
 const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
 const QString folderKeyPrefix = QStringLiteral("live:");
 
-NavSpec view(const QString& name, Icon icon, int count = 0,
+NavEntry view(const QString& name, Icon icon, int count = 0,
              CountStyle style = CountStyle::Strong, const QString& tooltip = {}) {
-    NavSpec spec;
-    spec.key = name;
-    spec.icon = icon;
-    spec.label = name;
-    spec.count = count;
-    spec.countStyle = style;
-    spec.tooltip = tooltip;
-    return spec;
+    NavEntry entry;
+    entry.key = name;
+    entry.icon = icon;
+    entry.label = name;
+    entry.count = count;
+    entry.countStyle = style;
+    entry.tooltip = tooltip;
+    return entry;
 }
 
 QString mailboxTooltip(const Record& box) {
@@ -176,44 +176,44 @@ QWidget* Sidebar::buildStatusLine() {
     return line;
 }
 
-std::vector<NavSpec> Sidebar::favouriteSpecs() const {
+std::vector<NavEntry> Sidebar::favouriteEntries() const {
     const int unread = m_store.unreadCount();
-    std::vector<NavSpec> specs{
+    std::vector<NavEntry> entries{
         view(texts::allInboxes, Icon::Inbox, unread),
         view(texts::unreadView, Icon::MarkUnread, unread),
         view(texts::flaggedView, Icon::OutlinedFlag, m_store.flaggedCount(), CountStyle::Quiet),
         view(texts::sentView, Icon::Send),
     };
-    specs[2].selectedIcon = Icon::Flag;
+    entries[2].selectedIcon = Icon::Flag;
     if (int snoozed = snoozedNow(m_store); snoozed > 0)
-        specs.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
-    specs.push_back(view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()),
+        entries.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
+    entries.push_back(view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()),
                          CountStyle::Quiet));
-    specs.push_back(view(texts::trashView, Icon::DeleteOutline));
-    specs.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
+    entries.push_back(view(texts::trashView, Icon::DeleteOutline));
+    entries.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
                          QStringLiteral("Mail your providers filtered as junk or spam")));
-    specs.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+    entries.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
                          QStringLiteral("Mail archived by you, your rules or your AI assistant")));
-    specs.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
+    entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
                          QStringLiteral("Sort, flag or file new mail automatically")));
-    for (NavSpec& spec : specs)
-        spec.selected = spec.key != texts::rulesEntry && m_store.folder == spec.key;
-    return specs;
+    for (NavEntry& entry : entries)
+        entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
+    return entries;
 }
 
-std::vector<NavSpec> Sidebar::accountSpecs() const {
-    std::vector<NavSpec> specs;
+std::vector<NavEntry> Sidebar::accountEntries() const {
+    std::vector<NavEntry> entries;
     for (const Record& box : filterAccounts(m_store.boxes, m_filter->text())) {
         const QString address = box.text("address");
-        NavSpec spec;
-        spec.key = mailboxKeyPrefix + address;
-        spec.leadingDot = accountColor(address);
-        spec.label = address;
-        spec.tooltip = mailboxTooltip(box);
-        spec.error = box.text("last_error");
-        spec.count = m_store.unreadCount(address);
-        spec.selected = m_store.folder == address;
-        specs.push_back(spec);
+        NavEntry entry;
+        entry.key = mailboxKeyPrefix + address;
+        entry.leadingDot = accountColor(address);
+        entry.label = address;
+        entry.tooltip = mailboxTooltip(box);
+        entry.error = box.text("last_error");
+        entry.count = m_store.unreadCount(address);
+        entry.selected = m_store.folder == address;
+        entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);
         if (!m_store.expandedMailboxes.contains(id))
             continue;
@@ -221,44 +221,44 @@ std::vector<NavSpec> Sidebar::accountSpecs() const {
         if (folders == m_store.folderLists.end())
             continue;
         for (const Record& folder : folders->second) {
-            NavSpec row;
+            NavEntry row;
             row.key = folderKeyPrefix + QString::number(id) + u':' + folder.text("id");
             row.icon = Icon::Folder;
             row.label = folder.text("name");
             row.indent = 22;
             row.selected = m_store.folder == row.key;
-            specs.push_back(row);
+            entries.push_back(row);
         }
     }
-    return specs;
+    return entries;
 }
 
 void Sidebar::place(QVBoxLayout* layout, std::vector<NavItem*>& items,
-                    const std::vector<NavSpec>& specs) {
-    bool sameRows = items.size() == specs.size();
-    for (size_t i = 0; sameRows && i < specs.size(); ++i)
-        sameRows = items[i]->spec().key == specs[i].key;
+                    const std::vector<NavEntry>& entries) {
+    bool sameRows = items.size() == entries.size();
+    for (size_t i = 0; sameRows && i < entries.size(); ++i)
+        sameRows = items[i]->entry().key == entries[i].key;
     if (sameRows) {
-        for (size_t i = 0; i < specs.size(); ++i)
-            items[i]->setSpec(specs[i]);
+        for (size_t i = 0; i < entries.size(); ++i)
+            items[i]->setEntry(entries[i]);
         return;
     }
     for (NavItem* item : items)
         delete item;
     items.clear();
-    for (const NavSpec& spec : specs) {
-        auto* item = new NavItem(spec, layout->parentWidget());
-        connect(item, &NavItem::clicked, this, [this, key = spec.key] { activate(key); });
-        if (spec.key.startsWith(mailboxKeyPrefix))
-            item->setTrailing(folderToggle(m_store, spec.key.mid(mailboxKeyPrefix.size())));
+    for (const NavEntry& entry : entries) {
+        auto* item = new NavItem(entry, layout->parentWidget());
+        connect(item, &NavItem::clicked, this, [this, key = entry.key] { activate(key); });
+        if (entry.key.startsWith(mailboxKeyPrefix))
+            item->setTrailing(folderToggle(m_store, entry.key.mid(mailboxKeyPrefix.size())));
         layout->addWidget(item);
         items.push_back(item);
     }
 }
 
 void Sidebar::refresh() {
-    place(m_favourites, m_favouriteItems, favouriteSpecs());
-    std::vector<NavSpec> accounts = accountSpecs();
+    place(m_favourites, m_favouriteItems, favouriteEntries());
+    std::vector<NavEntry> accounts = accountEntries();
     place(m_accounts, m_accountItems, accounts);
     m_filter->setVisible(int(m_store.boxes.size()) > findAccountAbove);
     m_noMatch->setVisible(!m_filter->text().trimmed().isEmpty() && accounts.empty());
@@ -295,7 +295,7 @@ void Sidebar::activate(const QString& key) {
 NavItem* Sidebar::item(const QString& key) const {
     for (const auto* items : {&m_favouriteItems, &m_accountItems}) {
         for (NavItem* item : *items) {
-            if (item->spec().key == key)
+            if (item->entry().key == key)
                 return item;
         }
     }
@@ -306,7 +306,7 @@ QStringList Sidebar::itemKeys() const {
     QStringList keys;
     for (const auto* items : {&m_favouriteItems, &m_accountItems}) {
         for (NavItem* item : *items)
-            keys << item->spec().key;
+            keys << item->entry().key;
     }
     return keys;
 }

@@ -17,7 +17,7 @@ namespace tarnwick {
 
 class MailStore;
 class NavItem;
-struct NavSpec;
+struct NavEntry;
 
 // What the sidebar asks of the home screen.
 struct SidebarHandlers {
@@ -53,10 +53,10 @@ private:
     void buildHeader();
     QWidget* buildAccountsLabel();
     QWidget* buildStatusLine();
-    std::vector<NavSpec> favouriteSpecs() const;
-    std::vector<NavSpec> accountSpecs() const;
+    std::vector<NavEntry> favouriteEntries() const;
+    std::vector<NavEntry> accountEntries() const;
     void place(QVBoxLayout* layout, std::vector<NavItem*>& items,
-               const std::vector<NavSpec>& specs);
+               const std::vector<NavEntry>& entries);
     void activate(const QString& key);
     void refreshStatus();
 
