@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev libssl-dev libsqlite3-dev libcpp-httplib-dev
   libsimdjson-dev nlohmann-json3-dev
+  # cross-compiler that checks the Windows-only code builds (a test, never shipped)
+  g++-mingw-w64-x86-64-posix
   # icons drawn inside the app
   fonts-material-design-icons-iconfont
   # tests and headless runs

@@ -3,7 +3,11 @@
 #include "client/main/platform/keychain_store.h"
 #include "client/main/platform/platform.h"
 #include "client/main/platform/process_windows.h"
+#ifdef Q_OS_WIN
+#include "client/notify/platform/windows_notifier.h"
+#else
 #include "client/notify/platform/dbus_notifier.h"
+#endif
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -51,7 +55,11 @@ void installDesktopPlatform() {
     services.files = std::make_shared<DesktopFileChooser>();
     services.windows = std::make_shared<ProcessWindowHost>();
     services.channel = std::make_shared<LocalSocketChannel>();
+#ifdef Q_OS_WIN
+    services.notifier = std::make_shared<WindowsNotifier>();
+#else
     services.notifier = std::make_shared<DBusNotifier>();
+#endif
 }
 
 } // namespace tarnwick
