@@ -187,6 +187,9 @@ Figures measure(int count) {
     QByteArray plaintext = QByteArray("{\"boxes\":[],\"messages\":") +
                            toJsonText(reopened.messages) + ",\"drafts\":[]}";
     figures.rawMs = rawWork(plaintext);
+    // The finished open's result is released with its watcher, later, on the event loop; do it
+    // now, so that freeing this round's records is not counted as a pause of the next write.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return figures;
 }
 

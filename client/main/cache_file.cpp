@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <memory>
 
 namespace tarnwick {
@@ -28,11 +29,16 @@ auto* bytesOf(QByteArray& buffer, qsizetype offset) {
     return reinterpret_cast<unsigned char*>(buffer.data() + offset);
 }
 
+auto* keyBytesOf(const QByteArray& key) {
+    return reinterpret_cast<const unsigned char*>(key.constData());
+}
+
 // OpenSSL takes lengths as int; a cache beyond 2 GB is processed in parts.
 constexpr qsizetype kMaxPart = 1 << 30;
 
-bool cryptInPlace(EVP_CIPHER_CTX* context, QByteArray& buffer, qsizetype from,
-                  int (*update)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int)) {
+using CryptUpdate = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
+
+bool cryptInPlace(EVP_CIPHER_CTX* context, QByteArray& buffer, qsizetype from, CryptUpdate update) {
     for (qsizetype offset = from; offset < buffer.size(); offset += kMaxPart) {
         int part = int(std::min(kMaxPart, buffer.size() - offset));
         int written = 0;
@@ -43,13 +49,43 @@ bool cryptInPlace(EVP_CIPHER_CTX* context, QByteArray& buffer, qsizetype from,
     return true;
 }
 
+// AES-256-GCM encryption fed one piece after another; the tag covers all of them.
+class GcmEncryptor {
+public:
+    // Starts under `key` with a fresh nonce; false when the key or the cipher is unusable.
+    bool start(const QByteArray& key) {
+        m_nonce = secureRandomBytes(cacheLayout::nonceSize);
+        return m_context && key.size() == cacheLayout::keySize &&
+               EVP_EncryptInit_ex(m_context.get(), EVP_aes_256_gcm(), nullptr, nullptr,
+                                  nullptr) == 1 &&
+               EVP_EncryptInit_ex(m_context.get(), nullptr, nullptr, keyBytesOf(key),
+                                  bytesOf(m_nonce, 0)) == 1;
+    }
+    bool encrypt(QByteArray& piece, qsizetype from = 0) {
+        return cryptInPlace(m_context.get(), piece, from, EVP_EncryptUpdate);
+    }
+    // The nonce and the tag as they open the file; empty when finishing failed.
+    QByteArray header() {
+        QByteArray tag(cacheLayout::tagSize, Qt::Uninitialized);
+        int ignored = 0;
+        if (EVP_EncryptFinal_ex(m_context.get(), nullptr, &ignored) != 1 ||
+            EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_GET_TAG, int(tag.size()),
+                                bytesOf(tag, 0)) != 1)
+            return {};
+        return m_nonce + tag;
+    }
+
+private:
+    CipherContext m_context = newContext();
+    QByteArray m_nonce;
+};
+
 bool decryptInPlace(QByteArray& file, const QByteArray& key) {
     using namespace cacheLayout;
     CipherContext context = newContext();
-    auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
     if (!context || key.size() != keySize ||
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytes, bytesOf(file, 0)) != 1 ||
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytesOf(key), bytesOf(file, 0)) != 1 ||
         !cryptInPlace(context.get(), file, headerSize, EVP_DecryptUpdate) ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize),
                             bytesOf(file, nonceSize)) != 1)
@@ -75,24 +111,13 @@ bool syncToDisk(int descriptor) {
 
 } // namespace
 
-QByteArray _sealCache(QByteArray key, QByteArray framed) {
-    using namespace cacheLayout;
-    if (key.size() != keySize || framed.size() < headerSize)
-        throw CacheWriteError("bad cache key or buffer");
-    QByteArray nonce = secureRandomBytes(nonceSize);
-    std::copy(nonce.begin(), nonce.end(), framed.begin());
-    CipherContext context = newContext();
-    auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    int ignored = 0;
-    if (!context ||
-        EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_EncryptInit_ex(context.get(), nullptr, nullptr, keyBytes, bytesOf(framed, 0)) != 1 ||
-        !cryptInPlace(context.get(), framed, headerSize, EVP_EncryptUpdate) ||
-        EVP_EncryptFinal_ex(context.get(), nullptr, &ignored) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagSize),
-                            bytesOf(framed, nonceSize)) != 1)
+QByteArray _sealCache(QByteArray key, QByteArray plaintext) {
+    GcmEncryptor encryptor;
+    QByteArray header;
+    if (!encryptor.start(key) || !encryptor.encrypt(plaintext) ||
+        (header = encryptor.header()).isEmpty())
         throw CacheWriteError("sealing failed");
-    return framed;
+    return header + plaintext;
 }
 
 std::optional<CacheSnapshot> _openCache(QByteArray file, QByteArray key) {
@@ -129,15 +154,6 @@ std::optional<QByteArray> readCacheBytes(const QString& path) {
     return bytes;
 }
 
-void writeDurably(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw CacheWriteError("cannot create the cache file");
-    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file.handle()))
-        throw CacheWriteError("cannot write the cache file");
-    file.close();
-}
-
 std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key) {
     std::optional<QByteArray> bytes = readCacheBytes(path);
     if (!bytes)
@@ -148,13 +164,60 @@ std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key)
     return std::make_shared<const CacheSnapshot>(std::move(*snapshot));
 }
 
-bool sealToFile(QByteArray key, QByteArray framed, QString path) {
-    try {
-        writeDurably(path, _sealCache(std::move(key), std::move(framed)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
+struct CacheFileSealer::State {
+    QByteArray key;
+    QString path;
+    QFile file;
+    GcmEncryptor encryptor;
+    bool opened = false;
+    bool failed = false;
+
+    // Opens the ".tmp" file on first use; false once anything failed.
+    bool ready() {
+        if (!opened) {
+            opened = true;
+            // The header is written last; until then the file holds a placeholder for it.
+            check(encryptor.start(key) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                  file.write(QByteArray(cacheLayout::headerSize, '\0')) == cacheLayout::headerSize);
+        }
+        return !failed;
     }
+
+    void check(bool ok) {
+        if (ok || failed)
+            return;
+        failed = true;
+        file.close();
+        file.remove();
+    }
+};
+
+CacheFileSealer::CacheFileSealer(QByteArray key, QString path) : d(std::make_unique<State>()) {
+    d->key = std::move(key);
+    d->path = std::move(path);
+    d->file.setFileName(d->path + QStringLiteral(".tmp"));
+}
+
+CacheFileSealer::~CacheFileSealer() = default;
+
+void CacheFileSealer::append(QByteArray& piece) {
+    if (d->ready())
+        d->check(d->encryptor.encrypt(piece) && d->file.write(piece) == piece.size());
+}
+
+bool CacheFileSealer::finish() {
+    if (!d->ready())
+        return false;
+    const QByteArray header = d->encryptor.header();
+    d->check(!header.isEmpty() && d->file.seek(0) && d->file.write(header) == header.size() &&
+             d->file.flush() && syncToDisk(d->file.handle()));
+    d->file.close();
+    if (d->failed)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(d->file.fileName().toStdU16String(), d->path.toStdU16String(), error);
+    d->check(!error);
+    return !d->failed;
 }
 
 QByteArray secureRandomBytes(qsizetype count) {

@@ -33,9 +33,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Seals `framed` in place: its first headerSize bytes are reserved for the nonce and tag and
-// the rest is the plaintext. Returns the file bytes (the same buffer). Runs on a worker.
-QByteArray _sealCache(QByteArray key, QByteArray framed);
+// Seals a plaintext into file bytes: a fresh nonce, the tag, the ciphertext. Runs on a worker.
+QByteArray _sealCache(QByteArray key, QByteArray plaintext);
 
 // Opens file bytes sealed under `key` into a snapshot; nullopt when the bytes are short,
 // were sealed under another key, were changed, or do not hold a JSON map of lists of maps.
@@ -47,15 +46,30 @@ std::optional<CacheSnapshot> _openCache(QByteArray file, QByteArray key);
 // cannot be read.
 std::optional<QByteArray> readCacheBytes(const QString& path);
 
-// Writes `bytes` to `path`, flushed to the disk, so that a rename makes it durable.
-// Throws CacheWriteError.
-void writeDurably(const QString& path, const QByteArray& bytes);
-
-// The two jobs of the background worker; they take and return plain values only.
-// Reads and opens the file at `path`; null when it cannot be read or opened.
+// Reads and opens the file at `path`; null when it cannot be read or opened. Runs on a worker.
 std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key);
-// Seals `framed` (see _sealCache) and writes it durably to `path`; false when that failed.
-bool sealToFile(QByteArray key, QByteArray framed, QString path);
+
+// Writes a sealed cache file piece by piece while its plaintext is still being built, so the
+// whole plaintext is never held at once. The pieces go to `path` + ".tmp": the nonce and a
+// placeholder for the tag first, then each piece encrypted in place; `finish` puts the tag
+// over its placeholder, flushes the file to the disk and renames it over `path`, so the
+// previous file stays whole until then. Runs on a worker, one call at a time (replacing a
+// large file frees its blocks, which can take a good part of a second); a failure makes
+// every later call a no-op, removes the ".tmp" file and makes `finish` false.
+class CacheFileSealer {
+public:
+    CacheFileSealer(QByteArray key, QString path);
+    ~CacheFileSealer();
+    CacheFileSealer(const CacheFileSealer&) = delete;
+    CacheFileSealer& operator=(const CacheFileSealer&) = delete;
+
+    void append(QByteArray& piece); // the piece is left encrypted
+    bool finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // Fresh random bytes from the operating system's secure source.
 QByteArray secureRandomBytes(qsizetype count);

@@ -14,8 +14,6 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
-#include <filesystem>
-
 namespace tarnwick {
 namespace {
 
@@ -27,29 +25,29 @@ const QString kProductionFile = QStringLiteral("mail-cache.production.v1");
 // Building the plaintext runs on the UI thread (the records are shared with the screens and
 // may change at any moment), so it hands the event loop a turn this often.
 constexpr auto kSliceBudget = 8ms;
-constexpr size_t kSampleRecords = 64;
+// The plaintext goes to the worker in pieces of about this size, which it seals and writes
+// while the next piece is built. Two buffers take turns, so no fresh memory is touched.
+constexpr qsizetype kPieceBytes = 4 << 20;
 
 // Fetched HTML bodies never go into the file; a draft's own HTML does.
 enum class HtmlBodies { Keep, Drop };
 
-class PlaintextWriter {
+// Streams the snapshot's JSON to a CacheFileSealer on the worker.
+class PlaintextStream {
 public:
-    PlaintextWriter() {
-        m_out.resize(cacheLayout::headerSize); // room for the nonce and the tag
-        m_out.append("{");
+    explicit PlaintextStream(std::shared_ptr<CacheFileSealer> sealer) : m_sealer(std::move(sealer)) {
+        m_out.reserve(kPieceBytes + kPieceBytes / 4);
+        m_out.append('{');
     }
 
     QCoro::Task<> list(const char* name, const RecordList& records, HtmlBodies html) {
-        if (m_out.size() > cacheLayout::headerSize + 1)
+        if (m_out.size() > 1 || m_handedOver)
             m_out.append(',');
         m_out.append('"').append(name).append("\":[");
         QElapsedTimer slice;
         slice.start();
         static const Key htmlKey("html");
-        const qsizetype listStart = m_out.size();
         for (size_t i = 0; i < records.size(); ++i) {
-            if (i == kSampleRecords)
-                reserveFor(listStart, i, records.size());
             if (i)
                 m_out.append(',');
             const Record& record = records[i];
@@ -60,6 +58,8 @@ public:
             } else {
                 record.writeJson(m_out);
             }
+            if (m_out.size() >= kPieceBytes)
+                co_await handOver();
             if (i % 64 == 63 && slice.elapsed() > kSliceBudget.count()) {
                 co_await QCoro::sleepFor(0ms);
                 slice.restart();
@@ -68,22 +68,42 @@ public:
         m_out.append(']');
     }
 
-    // Growing a buffer of hundreds of megabytes copies it and touches fresh pages all at
-    // once, which would stall the UI thread; a buffer sized from a sample grows in place.
-    void reserveFor(qsizetype listStart, size_t written, size_t total) {
-        const double perRecord = double(m_out.size() - listStart) / double(written);
-        const auto expected = qsizetype(perRecord * double(total) * 1.1) + m_out.size();
-        if (m_out.capacity() < expected)
-            m_out.reserve(expected);
-    }
-
-    QByteArray finish() {
+    // Hands over the rest and has the worker finish the file and put it in place; false when
+    // writing failed.
+    QCoro::Task<bool> finish() {
         m_out.append('}');
-        return std::move(m_out);
+        co_await handOver();
+        co_await m_sealing;
+        std::shared_ptr<CacheFileSealer> sealer = m_sealer;
+        auto finishing = [sealer] { return sealer->finish(); };
+        QFuture<bool> finished = QtConcurrent::run(finishing);
+        const bool written = co_await finished;
+        co_return written;
     }
 
 private:
+    // Waits for the piece before (the sealer takes one call at a time), then passes this one.
+    QCoro::Task<> handOver() {
+        QByteArray spare;
+        if (m_sealing.isValid()) {
+            spare = co_await m_sealing;
+            m_sealing = {}; // drops the future's copy, so the buffer is ours to reuse
+        }
+        spare.resize(0);
+        std::shared_ptr<CacheFileSealer> sealer = m_sealer;
+        m_sealing = QtConcurrent::run([sealer](QByteArray piece) {
+            sealer->append(piece);
+            return piece;
+        }, std::exchange(m_out, std::move(spare)));
+        if (m_out.capacity() < kPieceBytes)
+            m_out.reserve(kPieceBytes + kPieceBytes / 4);
+        m_handedOver = true;
+    }
+
+    std::shared_ptr<CacheFileSealer> m_sealer;
     QByteArray m_out;
+    QFuture<QByteArray> m_sealing;
+    bool m_handedOver = false;
 };
 
 QString vaultKeyOf(Profile profile, const QString& name) {
@@ -171,24 +191,17 @@ QCoro::Task<> MailStore::_writeCache() {
     co_await _cacheWrites.run([this]() -> QCoro::Task<> {
         const Profile profile = activeProfile();
         QByteArray key = co_await cacheKey(profile);
-        PlaintextWriter plaintext;
+        const QString path = cacheFile(profile);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw CacheWriteError("cannot create the cache folder");
         RecordList heldBoxes = boxes, heldMessages = messages, heldDrafts = drafts;
+        PlaintextStream plaintext(std::make_shared<CacheFileSealer>(std::move(key), path));
         co_await plaintext.list("boxes", heldBoxes, HtmlBodies::Keep);
         co_await plaintext.list("messages", heldMessages, HtmlBodies::Drop);
         co_await plaintext.list("drafts", heldDrafts, HtmlBodies::Keep);
-
-        const QString path = cacheFile(profile);
-        const QString temporary = path + QStringLiteral(".tmp");
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw CacheWriteError("cannot create the cache folder");
-        bool written =
-            co_await QtConcurrent::run(&sealToFile, std::move(key), plaintext.finish(), temporary);
+        const bool written = co_await plaintext.finish();
         if (!written)
             throw CacheWriteError("cannot write the cache file");
-        std::error_code error;
-        std::filesystem::rename(temporary.toStdU16String(), path.toStdU16String(), error);
-        if (error)
-            throw CacheWriteError("cannot replace the cache file");
     });
 }
 

@@ -255,9 +255,12 @@ void Record::writeJson(QByteArray& out) const {
         case ValueKind::True:
             out.append("true");
             break;
-        case ValueKind::Integer:
-            out.append(QByteArray::number(slot.i64));
+        case ValueKind::Integer: {
+            char digits[24];
+            auto end = std::to_chars(digits, digits + sizeof digits, slot.i64).ptr;
+            out.append(digits, end - digits);
             break;
+        }
         case ValueKind::Double:
             appendJsonDouble(out, slot.f64);
             break;

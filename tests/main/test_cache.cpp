@@ -78,7 +78,7 @@ struct Device {
     }
     int writes() const { return int(fakes.vault->log.count("read cache_key")); }
     QByteArray sealed(const QByteArray& plaintext) const {
-        return _sealCache(key(), QByteArray(cacheLayout::headerSize, '\0') + plaintext);
+        return _sealCache(key(), plaintext);
     }
 };
 
@@ -135,6 +135,8 @@ private slots:
     void fileIsNonceTagAndCiphertextOfTheSnapshot() {
         Device device;
         device.store.messages = {message(kBigId, "one")};
+        for (int i = 0; i < 4000; ++i) // several megabytes: the file is sealed in pieces
+            device.store.messages.push_back(message(i + 1, QString(2000, u'é')));
         await(device.store.saveCache());
         const QByteArray first = readAll(device.store.cacheFile());
         await(device.store.saveCache());
@@ -150,6 +152,7 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(snapshot.keys(), (QStringList{"boxes", "drafts", "messages"}));
         QCOMPARE(snapshot["messages"].toArray()[0].toObject()["id"].toInteger(), kBigId);
+        QCOMPARE(snapshot["messages"].toArray().last().toObject()["id"].toInteger(), 4000);
         QVERIFY(!QFile::exists(device.store.cacheFile() + ".tmp"));
     }
 
