@@ -62,6 +62,15 @@ QString answerDialog(const QString& answer) {
 }
 
 // Makes the service's next answers under /api/native/`path` fail as described.
+// Delivers a message to a@x.test now.
+void deliver(const QString& subject) {
+    httplib::Client control("127.0.0.1", 8877);
+    QByteArray body = R"({"to":"a@x.test","sender":"Bob <bob@example.com>","body":"Hi","subject":")" +
+                      subject.toUtf8() + "\"}";
+    auto result = control.Post("/__test__/deliver", body.toStdString(), "application/json");
+    QVERIFY(result && result->status == 200);
+}
+
 void fault(const QString& path, const QByteArray& json) {
     httplib::Client control("127.0.0.1", 8877);
     QByteArray body = "{\"path\":\"/api/native/" + path.toUtf8() + "\"," + json + "}";
@@ -154,6 +163,7 @@ private slots:
     }
 
     void signsInThroughTheScreenAndOut() {
+        deliver("before sign-in");
         m_fakes->vault->values = {{"server", kDev}};
         Tarnwick root;
         MailStore& store = root.store();
@@ -186,6 +196,19 @@ private slots:
         QCOMPARE(vault.value("email"), "a@x.test");
         QCOMPARE(vault.value("server"), kDev);
         QVERIFY(QFile::exists(store.cacheFile()));
+        QCOMPARE(store.messages.size(), size_t(1));
+
+        // A restart shows the saved mail at once, as saved mail, then brings in what is new.
+        deliver("while the app was closed");
+        MailStore restarted;
+        std::vector<std::pair<size_t, bool>> shown; // what each notification showed
+        connect(&restarted, &MailStore::storeChanged, this,
+                [&] { shown.emplace_back(restarted.messages.size(), restarted.offline); });
+        await(restarted.init());
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.front(), std::make_pair(size_t(1), true));
+        QCOMPARE(shown.back(), std::make_pair(size_t(2), false));
+        QCOMPARE(restarted.statusMessage, "");
 
         const QString oldToken = *store.token;
         await(store.logout());
