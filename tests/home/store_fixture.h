@@ -2,6 +2,7 @@
 
 #include "client/main/mail_store.h"
 #include "tests/support/fakes.h"
+#include "tests/support/record_ids.h"
 #include "tests/support/scriptable_server.h"
 
 #include <QtTest>
@@ -46,13 +47,6 @@ inline RecordList inboxOf(std::initializer_list<qint64> ids) {
         list.push_back(message);
     }
     return list;
-}
-
-inline QList<qint64> idsOf(const RecordList& list) {
-    QList<qint64> ids;
-    for (const Record& record : list)
-        ids.append(record.integer("id").value_or(0));
-    return ids;
 }
 
 } // namespace tarnwick::testing

@@ -2,6 +2,7 @@
 
 #include "client/main/mail_store.h"
 #include "tests/support/fakes.h"
+#include "tests/support/record_ids.h"
 #include "tests/support/scriptable_server.h"
 
 #include <QJsonArray>
@@ -67,13 +68,6 @@ inline RecordList recordsOf(const QJsonArray& list) {
     for (const QJsonValue& item : list)
         records.push_back(Record::fromJson(item.toObject()));
     return records;
-}
-
-inline QList<qint64> idsOf(const RecordList& list) {
-    QList<qint64> ids;
-    for (const Record& record : list)
-        ids << record.integer("id").value_or(-1);
-    return ids;
 }
 
 } // namespace tarnwick::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/main/record.h"
+#include "tests/support/record_ids.h"
 
 #include <QtTest>
 
@@ -12,13 +13,6 @@ inline Record message(const char* json) {
     if (!record)
         qFatal("fixture is not a JSON object: %s", json);
     return *record;
-}
-
-inline QList<qint64> idsOf(const RecordList& list) {
-    QList<qint64> ids;
-    for (const Record& record : list)
-        ids.append(record.integer("id").value_or(0));
-    return ids;
 }
 
 } // namespace tarnwick::testing

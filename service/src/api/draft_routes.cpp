@@ -80,15 +80,7 @@ void send(ServiceContext& context, const httplib::Request& req, httplib::Respons
     if (!version.is_number_integer()) {
         throw ApiError(400, "Send the draft's \"version\".");
     }
-    std::optional<std::int64_t> sendAt;
-    if (body.contains("send_at") && !body["send_at"].is_null()) {
-        sendAt = body["send_at"].is_string() ? parseIso(body["send_at"].get<std::string>())
-                                             : std::nullopt;
-        if (!sendAt) {
-            throw ApiError(400, "\"send_at\" must be an ISO 8601 time such as "
-                                "2030-01-31T08:00:00Z.");
-        }
-    }
+    const std::optional<std::int64_t> sendAt = sendAtOf(body);
     const std::vector<NewAttachment> files = readAttachments(body);
 
     Transaction tx(context.db);

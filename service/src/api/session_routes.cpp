@@ -1,7 +1,6 @@
 // Signing in and out: "login/" hands out a bearer token, "logout/" ends its session.
 #include "api/routes.h"
 
-#include "auth/password_hash.h"
 #include "auth/tokens.h"
 #include "http/api_error.h"
 #include "http/json_io.h"
@@ -32,15 +31,8 @@ void login(ServiceContext& context, const httplib::Request& req, httplib::Respon
     if (device.size() > kMaxDeviceLength) {
         device.resize(kMaxDeviceLength);
     }
-    std::optional<UserCredentials> user;
-    {
-        Transaction tx(context.db);
-        user = findUserByEmail(tx, email);
-    }
-    // The slow check runs without holding the database, so other requests go on meanwhile.
-    const bool valid = verifyPasswordOrDecoy(
-        password, user ? std::optional<std::string>(user->passwordHash) : std::nullopt);
-    if (!valid) {
+    const std::optional<UserCredentials> user = findUserByPassword(context.db, email, password);
+    if (!user) {
         throw ApiError(401, "Wrong email or password.");
     }
     const std::string token = newSessionToken();

@@ -1,5 +1,6 @@
 #include "mail/accounts.h"
 
+#include "auth/password_hash.h"
 #include "mail/folder_kind.h"
 #include "util/time_util.h"
 
@@ -58,6 +59,18 @@ std::optional<UserCredentials> findUserByEmail(Transaction& tx, std::string_view
         return std::nullopt;
     }
     return UserCredentials{row.integer(0), row.text(1), row.text(2)};
+}
+
+std::optional<UserCredentials> findUserByPassword(Database& db, std::string_view email,
+                                                  std::string_view password) {
+    std::optional<UserCredentials> user;
+    {
+        Transaction tx(db);
+        user = findUserByEmail(tx, email);
+    }
+    const bool valid = verifyPasswordOrDecoy(
+        password, user ? std::optional<std::string>(user->passwordHash) : std::nullopt);
+    return valid ? user : std::nullopt;
 }
 
 std::int64_t createUser(Transaction& tx, std::string_view email, std::string_view passwordHash,

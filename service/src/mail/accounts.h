@@ -26,6 +26,12 @@ struct UserCredentials {
 
 std::optional<UserCredentials> findUserByEmail(Transaction& tx, std::string_view email);
 
+// The account with this address when the password is right; nullopt otherwise. The slow
+// password check runs without holding the database, so other requests go on meanwhile, and
+// an unknown address takes as long as a wrong password.
+std::optional<UserCredentials> findUserByPassword(Database& db, std::string_view email,
+                                                  std::string_view password);
+
 // Creates the user with one mailbox of the service's own ("tarnwick") at the account's
 // address. The password must already be hashed.
 std::int64_t createUser(Transaction& tx, std::string_view email, std::string_view passwordHash,

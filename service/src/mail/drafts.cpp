@@ -73,6 +73,19 @@ std::optional<std::int64_t> optionalId(const nlohmann::json& body, const char* k
 
 } // namespace
 
+std::optional<std::int64_t> sendAtOf(const nlohmann::json& body) {
+    std::optional<std::int64_t> sendAt;
+    if (body.contains("send_at") && !body["send_at"].is_null()) {
+        sendAt = body["send_at"].is_string() ? parseIso(body["send_at"].get<std::string>())
+                                             : std::nullopt;
+        if (!sendAt) {
+            throw ApiError(400, "\"send_at\" must be an ISO 8601 time such as "
+                                "2030-01-31T08:00:00Z.");
+        }
+    }
+    return sendAt;
+}
+
 DraftKey draftKeyFromJson(const nlohmann::json& id) {
     if (id.is_number_integer() && id.get<std::int64_t>() > 0) {
         return {std::to_string(id.get<std::int64_t>()), true};
@@ -127,15 +140,7 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
     if (replyToId && !findMessage(tx, userId, *replyToId)) {
         replyToId.reset();
     }
-    std::optional<std::int64_t> sendAt;
-    if (body.contains("send_at") && !body["send_at"].is_null()) {
-        sendAt = body["send_at"].is_string() ? parseIso(body["send_at"].get<std::string>())
-                                             : std::nullopt;
-        if (!sendAt) {
-            throw ApiError(400, "\"send_at\" must be an ISO 8601 time such as "
-                                "2030-01-31T08:00:00Z.");
-        }
-    }
+    const std::optional<std::int64_t> sendAt = sendAtOf(body);
     const auto existing = findDraft(tx, userId, key);
     if (existing && existing->version != version) {
         throw ApiError(409, "This draft was changed on another device.",

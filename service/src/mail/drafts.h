@@ -35,6 +35,10 @@ std::optional<DraftRow> findDraft(Transaction& tx, std::int64_t userId, const Dr
 // Stores an upload. The service keeps a version per draft: an upload must carry the
 // version it was based on; an outdated one is refused with 409 and the stored draft under
 // "current". An upload replaces the draft's content and drops a schedule it does not carry.
+// The request's "send_at" as milliseconds, nullopt when absent or null; a text that is no
+// ISO 8601 time is a 400.
+std::optional<std::int64_t> sendAtOf(const nlohmann::json& body);
+
 nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::json& body);
 
 void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::int64_t> sendAt);

@@ -1,7 +1,6 @@
 // Deleting an account from the browser: the address, the password and a confirmation.
 #include "web/pages.h"
 
-#include "auth/password_hash.h"
 #include "mail/accounts.h"
 #include "util/text_util.h"
 #include "web/page_layout.h"
@@ -32,14 +31,8 @@ void deleteAccount(ServiceContext& context, const httplib::Request& req, httplib
         sendPage(res, 400, "Delete your account", form("Tick the box to confirm."));
         return;
     }
-    std::optional<UserCredentials> user;
-    {
-        Transaction tx(context.db);
-        user = findUserByEmail(tx, email);
-    }
-    const bool valid = verifyPasswordOrDecoy(
-        password, user ? std::optional<std::string>(user->passwordHash) : std::nullopt);
-    if (!valid) {
+    const std::optional<UserCredentials> user = findUserByPassword(context.db, email, password);
+    if (!user) {
         sendPage(res, 403, "Delete your account", form("Wrong email or password."));
         return;
     }
