@@ -36,6 +36,8 @@ AttachmentChip::AttachmentChip(const QString& name, const QString& type, qint64 
     texts->setSpacing(0);
     auto* title = new ElidingLabel(name, this);
     styleText(title, ink(), 13);
+    // The chip is as wide as the whole name up to its maximum; only then is the name cut.
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     texts->addWidget(title);
     auto* bytes = new QLabel(fileSize(size), this);
     styleText(bytes, sub(), 11.5);

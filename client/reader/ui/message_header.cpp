@@ -51,6 +51,8 @@ QWidget* senderLine(const Person& sender, QWidget* parent) {
                                                 : QStringLiteral("(Unknown sender)");
     auto* name = new ElidingLabel(shown, line);
     styleText(name, ink(), 14, TextWeight::Bold);
+    // The name keeps its full width while there is room; the address takes what is left.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(name, 0);
     if (!sender.name.isEmpty() && !sender.address.isEmpty()) {
         auto* address = new ElidingLabel(QStringLiteral("  <") + sender.address + u'>', line);
