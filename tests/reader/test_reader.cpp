@@ -267,6 +267,16 @@ private slots:
         QVERIFY(expanded);
         _Conversation all(*f.store, f.store->messages[0], Folding::Expanded, {}, nullptr);
         QVERIFY(!all.findChild<QPushButton*>());
+        all.resize(600, all.sizeHint().height());
+        all.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&all));
+        for (QWidget* row : all.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QList<QLabel*> cells = row->findChildren<QLabel*>(); // icon, who, snippet, time
+            if (cells.size() != 4)
+                continue;
+            for (int i = 1; i < cells.size(); ++i) // side by side, never over one another
+                QVERIFY(cells[i - 1]->geometry().right() < cells[i]->geometry().left());
+        }
         f.store->messages.pop_back(); // a thread of four lists all three others, no button
         _Conversation four(*f.store, f.store->messages[0], Folding::Folded, {}, nullptr);
         QVERIFY(!four.findChild<QPushButton*>());

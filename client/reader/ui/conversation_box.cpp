@@ -115,6 +115,8 @@ QWidget* _Conversation::_row(const Record& message) {
     RowTexts texts = rowTexts(message);
     auto* who = new ElidingLabel(texts.who, row);
     who->setFixedWidth(whoWidth);
+    // A fixed column: with the label's default policy the layout would place the snippet over it.
+    who->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     styleText(who, ink(), 13, isUnread(message) ? TextWeight::Bold : TextWeight::Regular);
     line->addWidget(who);
     auto* snippet = new ElidingLabel(texts.snippet, row);
