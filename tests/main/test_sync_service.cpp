@@ -38,8 +38,10 @@ struct Service {
             .toInteger();
     }
 
-    void fault(const QString& path, int status) {
-        control("/__test__/fault", {{"path", path}, {"status", status}, {"body", "{}"}});
+    // The next request under `path` fails with `status`, after `after` of them went through.
+    void fault(const QString& path, int status, int after = 0) {
+        control("/__test__/fault",
+                {{"path", path}, {"status", status}, {"body", "{}"}, {"after", after}});
     }
 };
 
@@ -129,12 +131,25 @@ private slots:
                  QStringLiteral("Sync interrupted · saved mail was kept on this device"));
         QCOMPARE(store.messages.size(), std::size_t(2));
 
+        // A page failing half-way through a sync: the first page arrived, nothing is kept
+        // of it, and the mail held before stays as it was.
+        for (int i = 0; i < 500; ++i) // the service's pages hold 500 messages
+            service.deliver(QStringLiteral("Bulk %1").arg(i));
+        service.fault(QStringLiteral("/api/native/messages/"), 500, 1);
+        testing::await(store.sync());
+        QCOMPARE(store.statusMessage,
+                 QStringLiteral("Sync interrupted · saved mail was kept on this device"));
+        QCOMPARE(store.messages.size(), std::size_t(2));
+        testing::await(store.sync()); // and the next sync brings everything
+        QCOMPARE(store.messages.size(), std::size_t(502));
+        QCOMPARE(store.statusMessage, QString());
+
         service.fault(QStringLiteral("/api/native/bootstrap/"), 401);
         testing::await(store.refreshIfReady());
         QVERIFY(!store.token);
         QVERIFY(!fakes.vault->values.contains("token"));
         QCOMPARE(store.statusMessage, QStringLiteral("Session expired. Sign in again."));
-        QCOMPARE(store.messages.size(), std::size_t(2));
+        QCOMPARE(store.messages.size(), std::size_t(502));
     }
 };
 

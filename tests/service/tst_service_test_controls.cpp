@@ -46,9 +46,11 @@ void ServiceTestControls::faultReplacesTheReplyForItsHits() {
                                            {"status", 502},
                                            {"body", "<html>Bad gateway</html>"},
                                            {"content_type", "text/html"},
-                                           {"times", 2}})
+                                           {"times", 2},
+                                           {"after", 1}})
                  .status,
              200);
+    QCOMPARE(service_.get("/api/native/bootstrap/", token_).status, 200); // let through
     for (int i = 0; i < 2; ++i) {
         const Reply reply = service_.get("/api/native/bootstrap/", token_);
         QCOMPARE(reply.status, 502);

@@ -21,6 +21,10 @@ std::optional<Fault> FaultInjector::take(const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (path.compare(0, it->pathPrefix.size(), it->pathPrefix) == 0) {
+            if (it->passFirst > 0) {
+                --it->passFirst;
+                return std::nullopt;
+            }
             Fault fault = *it;
             if (--it->remaining <= 0) {
                 faults_.erase(it);

@@ -20,6 +20,7 @@ struct Fault {
     int delayMs = 0;
     bool close = false;
     int remaining = 1; // how many more requests it hits
+    int passFirst = 0; // how many matching requests still go through untouched before it hits
 };
 
 class FaultInjector {
