@@ -113,6 +113,31 @@ private slots:
         QCOMPARE(fakes.notifier->shown.size(), 1);
     }
 
+    void aMailboxJoinedElsewhereTurnsTheRefreshIntoAFullSync() {
+        Service service;
+        QVERIFY(service.process.isRunning());
+        FakePlatform fakes;
+        MailStore store;
+        store.persistCache = false;
+        testing::await(signIn(store, *fakes.vault, service.process.origin()));
+        testing::await(store.sync());
+        QCOMPARE(store.boxes.size(), std::size_t(1));
+        const QDateTime synced = *store.lastFullSync;
+
+        fakes.clock->current = synced.addSecs(60); // well inside the 15 minutes
+        const QJsonObject joined = service.control(
+            "/__test__/mailbox", {{"user", account}, {"address", "work@imap.example"}});
+        QVERIFY(joined.contains("id"));
+        testing::await(store.refreshIfReady());
+        QCOMPARE(store.boxes.size(), std::size_t(2));
+        QCOMPARE(store.boxes.back().text("address"), QStringLiteral("work@imap.example"));
+        QCOMPARE(*store.lastFullSync, fakes.clock->current); // the refresh ran a full sync
+
+        fakes.clock->current = fakes.clock->current.addSecs(60);
+        testing::await(store.refreshIfReady()); // the same mailboxes: a plain refresh
+        QCOMPARE(*store.lastFullSync, synced.addSecs(60));
+    }
+
     void faultsKeepTheMailOnTheDevice() {
         Service service;
         QVERIFY(service.process.isRunning());

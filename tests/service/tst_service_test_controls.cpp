@@ -112,6 +112,13 @@ void ServiceTestControls::invalidControls_data() {
     QTest::newRow("deliver unknown folder")
         << "/__test__/deliver"
         << QByteArray(R"({"to":"gus@tarnwick.test","sender":"a@b.co","folder":"Nowhere"})") << 400;
+    QTest::newRow("fault negative after")
+        << "/__test__/fault" << QByteArray(R"({"path":"/api/native/","after":-1})") << 400;
+    QTest::newRow("mailbox for an unknown account")
+        << "/__test__/mailbox" << QByteArray(R"({"user":"nobody@x.example","address":"a@b.co"})")
+        << 404;
+    QTest::newRow("mailbox without address")
+        << "/__test__/mailbox" << QByteArray(R"({"user":"gus@tarnwick.test"})") << 400;
 }
 
 void ServiceTestControls::invalidControls() {

@@ -3,6 +3,7 @@
 #include "http/api_error.h"
 #include "http/json_io.h"
 #include "http/route_guard.h"
+#include "mail/accounts.h"
 #include "mail/delivery.h"
 #include "testing/fault_injector.h"
 #include "util/crypto_util.h"
@@ -92,6 +93,24 @@ void deliver(ServiceContext& context, const httplib::Request& req, httplib::Resp
     sendJson(res, 200, {{"id", ids.front()}, {"ids", ids}});
 }
 
+// Joins another mailbox to an account, as connecting one from another device would.
+void addMailbox(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const std::string user = text(body, "user", true);
+    NewMailbox mailbox;
+    mailbox.address = text(body, "address", true);
+    mailbox.provider = body.contains("provider") ? text(body, "provider") : "imap";
+    mailbox.label = text(body, "label");
+    Transaction tx(context.db);
+    const auto owner = findUserByEmail(tx, user);
+    if (!owner) {
+        throw ApiError(404, "No account of this service has the address " + user + ".");
+    }
+    const std::int64_t id = createMailbox(tx, owner->id, mailbox);
+    tx.commit();
+    sendJson(res, 200, {{"id", id}});
+}
+
 void setFault(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = requireJsonObject(req);
     Fault fault;
@@ -127,6 +146,9 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
 void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
     server.Post("/__test__/deliver", loopbackOnly([&context](const auto& req, auto& res) {
                     deliver(context, req, res);
+                }));
+    server.Post("/__test__/mailbox", loopbackOnly([&context](const auto& req, auto& res) {
+                    addMailbox(context, req, res);
                 }));
     server.Post("/__test__/fault", loopbackOnly([&context](const auto& req, auto& res) {
                     setFault(context, req, res);
