@@ -132,8 +132,7 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
     fault.close = body.value("close", false);
     fault.remaining = body.value("times", 1);
     fault.passFirst = body.value("after", 0);
-    if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.remaining < 1 ||
-        fault.passFirst < 0) {
+    if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.remaining < 1 || fault.passFirst < 0) {
         throw ApiError(400, "\"delay_ms\" must be 0 to 600000, \"times\" at least 1 and "
                             "\"after\" at least 0.");
     }
