@@ -32,9 +32,12 @@ double threadCpuMs() {
 }
 
 // Median of several runs.
-Timing median(int runs, const std::function<void()>& work) {
+// The median of `runs` timings of `work`, each after an untimed `setup`.
+Timing median(int runs, const std::function<void()>& work,
+              const std::function<void()>& setup = [] {}) {
     std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
+        setup();
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMs();
@@ -108,12 +111,19 @@ int main(int argc, char** argv) {
     std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found",
                 "plain scan ms", "GB/s", "ratio");
     for (const Query& query : queries) {
-        // A keystroke changes the text, so each run parses it afresh, as typing does.
+        // A keystroke changes the text, so each run parses it afresh, as typing does. Clearing
+        // the field first (untimed) makes each run scan every message, as a first word does.
         int run = 0;
-        const Timing keystroke = median(15, [&] {
-            store.search(query.text + QString(run++ % 2 ? " " : ""));
-            shown = store.visible().size();
-        });
+        const Timing keystroke = median(
+            15,
+            [&] {
+                store.search(query.text + QString(run++ % 2 ? " " : ""));
+                shown = store.visible().size();
+            },
+            [&] {
+                store.search(QString());
+                store.visible();
+            });
         const QByteArray needle = normalizeSearch(query.scannedWord).toUtf8();
         size_t scanned = 0;
         const Timing scan = median(15, [&] { scanned = plainScan(haystacks, needle); });
@@ -123,6 +133,27 @@ int main(int argc, char** argv) {
                     keystroke.cpuMs / scan.cpuMs);
         (void)scanned;
     }
+
+    // Typing a word letter by letter: each keystroke narrows the one before, so it only looks
+    // again at the messages the one before found.
+    const QString word = QStringLiteral("invoice");
+    std::printf("typing \"%s\", each keystroke:", qPrintable(word));
+    double typingTotal = 0;
+    for (qsizetype letters = 1; letters <= word.size(); ++letters) {
+        const Timing keystroke = median(
+            9,
+            [&] {
+                store.search(word.left(letters));
+                shown = store.visible().size();
+            },
+            [&] {
+                store.search(word.left(letters - 1));
+                store.visible();
+            });
+        typingTotal += keystroke.cpuMs;
+        std::printf(" %.1f", keystroke.cpuMs);
+    }
+    std::printf(" ms (processor time; %zu found, %.1f ms in all)\n", shown, typingTotal);
 
     store.search(QString());
     for (int i = 0; i < 100; ++i) // woken mail forces the sort by wake time

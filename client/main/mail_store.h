@@ -3,6 +3,7 @@
 #include "client/main/chain.h"
 #include "client/main/record.h"
 #include "client/main/service_client.h"
+#include "client/search/search_narrowing.h"
 #include "client/search/search_query.h"
 
 #include <QDateTime>
@@ -77,6 +78,7 @@ public:
     QHash<qint64, QDateTime> attachmentsFetchedAt;
     mutable SearchQuery _parsedQuery;     // parsed `query`, kept while the text is unchanged
     mutable QString _parsedQueryText;
+    mutable SearchNarrowing _searchNarrowing; // lets typing on skip messages already ruled out
     QSet<qint64> loadingBodies;
     bool _cacheDirty = false;
     std::shared_ptr<CacheFlush> _cacheFlush; // the flush writing the cache now, if any

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/main/record.h"
+#include "client/search/search_narrowing.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,11 +24,23 @@ public:
         return all().sliced(m_fromSize + m_toSize + 2, m_subjectSize);
     }
 
+    // Whether a search of this run before (or at) this step found these texts lacking its words
+    // (see SearchNarrowing); only the last mark is kept.
+    bool failedInRun(const NarrowingStep& at) const {
+        return m_failedRun == at.run && m_failedStep >= at.runStart;
+    }
+    void markFailed(const NarrowingStep& at) const {
+        m_failedRun = at.run;
+        m_failedStep = at.step;
+    }
+
 private:
     QByteArray m_text;
     qsizetype m_fromSize = 0;
     qsizetype m_toSize = 0;
     qsizetype m_subjectSize = 0;
+    mutable const void* m_failedRun = nullptr;
+    mutable quint64 m_failedStep = 0;
 };
 
 // Only the start of a long body is searched, which bounds the cost of normalising it.

@@ -24,11 +24,11 @@ bool containsAll(QByteArrayView haystack, const std::vector<Substring>& needles)
 
 } // namespace
 
-SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs)
+SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingStep narrowing)
     : m_terms(toUtf8(query.terms)), m_from(toUtf8(query.from)), m_to(toUtf8(query.to)),
       m_subject(toUtf8(query.subject)), m_hasAttachment(query.hasAttachment),
       m_unread(query.unread), m_flagged(query.flagged), m_everything(query.isEmpty()),
-      m_nowMs(nowMs) {}
+      m_nowMs(nowMs), m_narrowing(narrowing) {}
 
 bool SearchMatcher::switchesHold(const Record& message) const {
     static const Key hasAttachments("has_attachments");
@@ -47,9 +47,16 @@ bool SearchMatcher::matches(const Record& message) const {
     if (m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty())
         return true;
     const auto haystack = _haystack(message);
+    const bool narrowing = m_narrowing.step != 0;
+    if (narrowing && haystack->failedInRun(m_narrowing))
+        return false;
     // The short fields first: they rule most messages out before the body is scanned.
-    return containsAll(haystack->from(), m_from) && containsAll(haystack->to(), m_to) &&
-           containsAll(haystack->subject(), m_subject) && containsAll(haystack->all(), m_terms);
+    const bool found = containsAll(haystack->from(), m_from) && containsAll(haystack->to(), m_to) &&
+                       containsAll(haystack->subject(), m_subject) &&
+                       containsAll(haystack->all(), m_terms);
+    if (narrowing && !found)
+        haystack->markFailed(m_narrowing);
+    return found;
 }
 
 bool matchesSearch(const Record& message, const SearchQuery& query) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/main/record.h"
+#include "client/search/search_narrowing.h"
 #include "client/search/search_query.h"
 #include "client/search/substring.h"
 
@@ -12,10 +13,12 @@ namespace tarnwick {
 bool matchesSearch(const Record& message, const SearchQuery& query);
 
 // One query prepared for testing many messages: its texts converted to UTF-8 once, and one
-// reading of the clock for is:unread.
+// reading of the clock for is:unread. Given its step in a run of narrowing searches, it skips
+// the messages an earlier search of the run ruled out by their texts, and marks those it rules
+// out itself.
 class SearchMatcher {
 public:
-    SearchMatcher(const SearchQuery& query, qint64 nowMs);
+    SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingStep narrowing = {});
 
     bool matchesEverything() const { return m_everything; }
     bool matches(const Record& message) const;
@@ -32,6 +35,7 @@ private:
     bool m_flagged;
     bool m_everything;
     qint64 m_nowMs;
+    NarrowingStep m_narrowing;
 };
 
 } // namespace tarnwick

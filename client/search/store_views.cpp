@@ -119,7 +119,8 @@ RecordList MailStore::visible() const {
     const ViewFilter view = live ? ViewFilter::everything(now) : ViewFilter(folder, now);
     // Results of the search in all folders were matched by the service already.
     const bool searched = !liveFolderIs(liveFolder, u"__SEARCH__");
-    const SearchMatcher matcher(searched ? searchQuery() : SearchQuery(), now);
+    const SearchQuery query = searched ? searchQuery() : SearchQuery();
+    const SearchMatcher matcher(query, now, _searchNarrowing.next(query));
 
     RecordList shown;
     shown.reserve(source.size());

@@ -42,6 +42,31 @@ Record withBody(const QString& body) {
 
 } // namespace
 
+namespace {
+
+// Four inbox messages whose texts share beginnings of words.
+RecordList narrowingFixture() {
+    return {message(R"({"id":1,"sender":"Ann Lee <ann@x.org>","subject":"Invoice 12",
+                        "body":"Please pay","is_read":true})"),
+            message(R"({"id":2,"sender":"Bob <bob@y.org>","subject":"Lunch",
+                        "body":"no invoice, just lunch","is_read":false})"),
+            message(R"({"id":3,"sender":"Ann Lee <ann@x.org>","subject":"Budget review",
+                        "body":"the invoice for the budget","is_read":true})"),
+            message(R"({"id":4,"sender":"Carl <carl@z.org>","subject":"Invitation",
+                        "body":"you are invited","is_read":true})")};
+}
+
+// The list a brand-new store shows for this text, on copies of the messages.
+QList<qint64> freshSearch(const RecordList& messages, const QString& text) {
+    MailStore fresh;
+    for (const Record& message : messages)
+        fresh.messages.push_back(message.copy());
+    fresh.search(text);
+    return idsOf(fresh.visible());
+}
+
+} // namespace
+
 class TestSearch : public QObject {
     Q_OBJECT
     FakePlatform fakes;
@@ -260,6 +285,44 @@ private slots:
         QCOMPARE(idsOf(store.visible()), QList<qint64>{3});
         store.search(QString());
         QCOMPARE(store.visible().size(), size_t(1));
+    }
+
+    // Typing on skips messages an earlier search ruled out; whatever the order of searches,
+    // the list must be the one a fresh search of the same text gives.
+    void typingOnFindsWhatAFreshSearchFinds_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::newRow("typing a word") << QStringList{"i", "in", "inv", "invo", "invoice"};
+        QTest::newRow("backspace") << QStringList{"invoice", "invoic", "invo", "in"};
+        QTest::newRow("cleared, then another word") << QStringList{"inv", "", "lunch", "l"};
+        QTest::newRow("a word becomes a field")
+            << QStringList{"ann", "from:ann", "from:ann budget", "budget"};
+        QTest::newRow("two words join") << QStringList{"in vo", "invo", "in vo"};
+        QTest::newRow("same start, other word") << QStringList{"invit", "invoice", "invit"};
+        QTest::newRow("phrase") << QStringList{"budget revie", "\"budget review\"", "review"};
+    }
+    void typingOnFindsWhatAFreshSearchFinds() {
+        QFETCH(QStringList, typed);
+        MailStore store;
+        store.messages = narrowingFixture();
+        for (const QString& text : typed) {
+            store.search(text);
+            QCOMPARE(idsOf(store.visible()), freshSearch(store.messages, text));
+            QCOMPARE(idsOf(store.visible()), freshSearch(store.messages, text)); // again
+        }
+    }
+    void typingOnStillSeesChangedFlagsAndOtherStores() {
+        MailStore store, other;
+        store.messages = narrowingFixture();
+        other.messages = store.messages; // the same record objects
+        store.search(QStringLiteral("is:unread inv"));
+        QCOMPARE(idsOf(store.visible()), QList<qint64>{2});
+        other.search(QStringLiteral("lunch")); // marks the shared texts for its own run
+        QCOMPARE(idsOf(other.visible()), QList<qint64>{2});
+        store.messages[0].setBool("is_read", false);
+        store.search(QStringLiteral("is:unread invo"));
+        QCOMPARE(idsOf(store.visible()), (QList<qint64>{1, 2}));
+        other.search(QStringLiteral("lunch b"));
+        QCOMPARE(idsOf(other.visible()), QList<qint64>{2});
     }
 
     void leavesSearchEverywhereWhenTheTextChanges() {
