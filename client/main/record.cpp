@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace tarnwick {
@@ -386,14 +389,43 @@ Record RecordBuilder::finish() {
     return record;
 }
 
+namespace {
+
+bool needsEscape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+// The position of the next byte that JSON must escape, or `size`. Mail bodies are long runs of
+// plain text, so on x86-64 sixteen bytes are tested at once.
+qsizetype nextToEscape(const char* data, qsizetype from, qsizetype size) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // Unsigned "below 0x20" as a signed comparison, with the top bit flipped on both sides.
+    const __m128i flip = _mm_set1_epi8(char(0x80));
+    const __m128i controlLimit = _mm_set1_epi8(char(0x20 ^ 0x80));
+    for (; from + 16 <= size; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmplt_epi8(_mm_xor_si128(bytes, flip), controlLimit));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (from < size && !needsEscape(static_cast<unsigned char>(data[from])))
+        ++from;
+    return from;
+}
+
+} // namespace
+
 void appendJsonString(QByteArray& out, QByteArrayView utf8) {
     static const char* hex = "0123456789abcdef";
     out.append('"');
     qsizetype runStart = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
+    for (qsizetype i = 0; (i = nextToEscape(utf8.data(), i, utf8.size())) < utf8.size(); ++i) {
         auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
         out.append(utf8.data() + runStart, i - runStart);
         runStart = i + 1;
         switch (c) {
