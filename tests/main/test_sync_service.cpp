@@ -70,18 +70,31 @@ QCoro::Task<> signIn(MailStore& store, FakeSecureStore& vault, QString origin) {
     vault.values.insert("token", *store.token);
 }
 
+// The service, a device's fakes and a store signed in to the service; the cache stays off the
+// disk.
+struct SignedIn {
+    Service service;
+    FakePlatform fakes;
+    MailStore store;
+
+    bool start() {
+        if (!service.process.isRunning())
+            return false;
+        store.persistCache = false;
+        testing::await(signIn(store, *fakes.vault, service.process.origin()));
+        return true;
+    }
+};
+
 } // namespace
 
 class TestSyncService : public QObject {
     Q_OBJECT
 private slots:
     void deliveredMailArrivesByTheLongPollAndIsAnnouncedOnce() {
-        Service service;
-        QVERIFY2(service.process.isRunning(), qPrintable(service.process.errorOutput()));
-        FakePlatform fakes;
-        MailStore store;
-        store.persistCache = false;
-        testing::await(signIn(store, *fakes.vault, service.process.origin()));
+        SignedIn device;
+        QVERIFY2(device.start(), qPrintable(device.service.process.errorOutput()));
+        auto& [service, fakes, store] = device;
         const qint64 first = service.deliver("Before the first sync");
 
         testing::await(store.sync());
@@ -114,12 +127,9 @@ private slots:
     }
 
     void aMailboxJoinedElsewhereTurnsTheRefreshIntoAFullSync() {
-        Service service;
-        QVERIFY(service.process.isRunning());
-        FakePlatform fakes;
-        MailStore store;
-        store.persistCache = false;
-        testing::await(signIn(store, *fakes.vault, service.process.origin()));
+        SignedIn device;
+        QVERIFY2(device.start(), qPrintable(device.service.process.errorOutput()));
+        auto& [service, fakes, store] = device;
         testing::await(store.sync());
         QCOMPARE(store.boxes.size(), std::size_t(1));
         const QDateTime synced = *store.lastFullSync;
@@ -139,12 +149,9 @@ private slots:
     }
 
     void faultsKeepTheMailOnTheDevice() {
-        Service service;
-        QVERIFY(service.process.isRunning());
-        FakePlatform fakes;
-        MailStore store;
-        store.persistCache = false;
-        testing::await(signIn(store, *fakes.vault, service.process.origin()));
+        SignedIn device;
+        QVERIFY2(device.start(), qPrintable(device.service.process.errorOutput()));
+        auto& [service, fakes, store] = device;
         service.deliver("One");
         service.deliver("Two");
         testing::await(store.sync());
