@@ -1,11 +1,6 @@
 #include "service_process.h"
 
-#include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <QTest>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace tarnwick::testing {
 
@@ -14,61 +9,22 @@ ServiceProcess::~ServiceProcess() {
 }
 
 bool ServiceProcess::start(const QStringList& arguments) {
-    const QString binary = qEnvironmentVariable("TARNWICK_SERVICE_BIN");
-    if (binary.isEmpty() || !folder_.isValid()) {
-        qWarning("TARNWICK_SERVICE_BIN is not set or no temporary folder");
-        return false;
-    }
-    QStringList all = {"--port", "0", "--db", folder_.filePath("service.db")};
-    all += arguments;
-    process_.setProgram(binary);
-    process_.setArguments(all);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // If the test dies, the service goes with it instead of holding the test's output open.
-    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start();
-    const QRegularExpression listening(R"(^listening on http://127\.0\.0\.1:(\d+)\s*$)");
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        if (process_.canReadLine()) {
-            const QString line = QString::fromUtf8(process_.readLine());
-            const auto match = listening.match(line);
-            if (!match.hasMatch()) {
-                qWarning("unexpected first line: %s", qPrintable(line));
-                return false;
-            }
-            port_ = match.captured(1).toInt();
-            return true;
-        }
-        if (process_.state() == QProcess::NotRunning) {
-            break;
-        }
-        process_.waitForReadyRead(100);
-    }
-    qWarning("tarnwick-service did not start");
+    if (service_.start(arguments))
+        return true;
+    qWarning("tarnwick-service did not start: %s", qPrintable(service_.errorOutput()));
     return false;
 }
 
 void ServiceProcess::stop() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
+    service_.stop();
 }
 
 int ServiceProcess::terminate(int waitMs) {
-    process_.terminate();
-    if (!process_.waitForFinished(waitMs) || process_.exitStatus() != QProcess::NormalExit) {
-        return -1;
-    }
-    return process_.exitCode();
+    return service_.terminate(waitMs);
 }
 
 std::unique_ptr<httplib::Client> ServiceProcess::client() const {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port());
     client->set_read_timeout(60, 0);
     client->set_connection_timeout(5, 0);
     return client;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/support/running_service.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -39,8 +39,8 @@ public:
     // the time given.
     int terminate(int waitMs);
 
-    int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return service_.port(); }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
     Reply get(const std::string& path, const std::string& token = {}) const;
     Reply post(const std::string& path, const nlohmann::json& body,
@@ -63,9 +63,7 @@ public:
 private:
     std::unique_ptr<httplib::Client> client() const;
 
-    QTemporaryDir folder_;
-    QProcess process_;
-    int port_ = 0;
+    RunningService service_;
 };
 
 Reply toReply(const httplib::Result& result);

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "tests/support/running_service.h"
+
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-
-class QProcess;
 
 namespace tarnwick::testing {
 
@@ -14,17 +13,14 @@ class ServiceProcess {
 public:
     // `users` are "email:password" accounts to create (empty mailboxes); `extra` more flags.
     explicit ServiceProcess(const QStringList& users = {}, const QStringList& extra = {});
-    ~ServiceProcess();
 
-    bool isRunning() const { return !m_origin.isEmpty(); }
-    QString origin() const { return m_origin; }
-    QString databasePath() const;
-    QString errorOutput() const;
+    bool isRunning() const { return m_service.isRunning(); }
+    QString origin() const { return isRunning() ? m_service.origin() : QString(); }
+    QString databasePath() const { return m_service.databasePath(); }
+    QString errorOutput() const { return m_service.errorOutput(); }
 
 private:
-    QTemporaryDir m_folder;
-    QProcess* m_process;
-    QString m_origin;
+    RunningService m_service;
 };
 
 } // namespace tarnwick::testing
