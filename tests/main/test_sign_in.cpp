@@ -201,6 +201,9 @@ private slots:
         // A restart shows the saved mail at once, as saved mail, then brings in what is new.
         deliver("while the app was closed");
         MailStore restarted;
+        // The window's own store still runs, and its long poll saves the delivered message to
+        // the same file; two stores never share a file in the app, so this one only reads it.
+        restarted.persistCache = false;
         std::vector<std::pair<size_t, bool>> shown; // what each notification showed
         connect(&restarted, &MailStore::storeChanged, this,
                 [&] { shown.emplace_back(restarted.messages.size(), restarted.offline); });
