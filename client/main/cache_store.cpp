@@ -28,6 +28,8 @@ constexpr auto kSliceBudget = 8ms;
 // The plaintext goes to the worker in pieces of about this size, which it seals and writes
 // while the next piece is built. Two buffers take turns, so no fresh memory is touched.
 constexpr qsizetype kPieceBytes = 4 << 20;
+// Room for a piece plus the record that takes it past kPieceBytes.
+constexpr qsizetype kBufferBytes = kPieceBytes + kPieceBytes / 4;
 
 // Fetched HTML bodies never go into the file; a draft's own HTML does.
 enum class HtmlBodies { Keep, Drop };
@@ -36,12 +38,12 @@ enum class HtmlBodies { Keep, Drop };
 class PlaintextStream {
 public:
     explicit PlaintextStream(std::shared_ptr<CacheFileSealer> sealer) : m_sealer(std::move(sealer)) {
-        m_out.reserve(kPieceBytes + kPieceBytes / 4);
+        m_out.reserve(kBufferBytes);
         m_out.append('{');
     }
 
     QCoro::Task<> list(const char* name, const RecordList& records, HtmlBodies html) {
-        if (m_out.size() > 1 || m_handedOver)
+        if (m_listsBegun++ > 0)
             m_out.append(',');
         m_out.append('"').append(name).append("\":[");
         QElapsedTimer slice;
@@ -95,15 +97,14 @@ private:
             sealer->append(piece);
             return piece;
         }, std::exchange(m_out, std::move(spare)));
-        if (m_out.capacity() < kPieceBytes)
-            m_out.reserve(kPieceBytes + kPieceBytes / 4);
-        m_handedOver = true;
+        if (m_out.capacity() < kBufferBytes)
+            m_out.reserve(kBufferBytes);
     }
 
     std::shared_ptr<CacheFileSealer> m_sealer;
     QByteArray m_out;
     QFuture<QByteArray> m_sealing;
-    bool m_handedOver = false;
+    int m_listsBegun = 0;
 };
 
 QString vaultKeyOf(Profile profile, const QString& name) {

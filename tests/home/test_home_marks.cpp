@@ -6,6 +6,7 @@
 #include "client/home/ui/message_row_text.h"
 #include "client/main/sync.h"
 #include "client/theme/ui/theme.h"
+#include "tests/home/layout_widths.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 
 using namespace tarnwick;
 
-Q_DECLARE_METATYPE(HomeLayout)
 Q_DECLARE_METATYPE(tarnwick::Record)
 
 namespace {
@@ -32,16 +32,7 @@ class TestHomeMarks : public QObject {
     Q_OBJECT
 private slots:
     void layoutFollowsWidth_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<HomeLayout>("layout");
-        QTest::addColumn<int>("listWidth");
-        QTest::newRow("719") << 719 << HomeLayout::Narrow << 320;
-        QTest::newRow("720") << 720 << HomeLayout::Medium << 320;
-        QTest::newRow("1000") << 1000 << HomeLayout::Medium << 320;
-        QTest::newRow("1079") << 1079 << HomeLayout::Medium << 323;
-        QTest::newRow("1080") << 1080 << HomeLayout::Wide << 324;
-        QTest::newRow("1200") << 1200 << HomeLayout::Wide << 360;
-        QTest::newRow("1500") << 1500 << HomeLayout::Wide << 400;
+        testing::addLayoutWidthRows(320); // the rule's width; the window shows the list full width
     }
     void layoutFollowsWidth() {
         QFETCH(int, width);

@@ -5,6 +5,7 @@
 #include "client/home/ui/search_field.h"
 #include "client/home/ui/sidebar.h"
 #include "client/main/mail_store.h"
+#include "tests/home/layout_widths.h"
 #include "tests/support/fakes.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QtTest>
 
 using namespace tarnwick;
-
-Q_DECLARE_METATYPE(HomeLayout)
 
 namespace {
 
@@ -74,16 +73,7 @@ private slots:
     }
 
     void layoutAndListWidthFollowTheWindow_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<HomeLayout>("layout");
-        QTest::addColumn<int>("listWidth");
-        QTest::newRow("719") << 719 << HomeLayout::Narrow << 719;
-        QTest::newRow("720") << 720 << HomeLayout::Medium << 320;
-        QTest::newRow("1000") << 1000 << HomeLayout::Medium << 320;
-        QTest::newRow("1079") << 1079 << HomeLayout::Medium << 323;
-        QTest::newRow("1080") << 1080 << HomeLayout::Wide << 324;
-        QTest::newRow("1200") << 1200 << HomeLayout::Wide << 360;
-        QTest::newRow("1500") << 1500 << HomeLayout::Wide << 400;
+        testing::addLayoutWidthRows(719); // narrow: the list is the whole window
     }
     void layoutAndListWidthFollowTheWindow() {
         QFETCH(int, width);
@@ -94,8 +84,7 @@ private slots:
         QTRY_COMPARE(home.listWidth(), listWidth);
         QCOMPARE(home.sidebar()->isVisible(), layout == HomeLayout::Wide);
         // The search field sits in the top bar, or above the list when narrow.
-        QCOMPARE(home.listPane()->isAncestorOf(home.searchField()),
-                 layout == HomeLayout::Narrow);
+        QCOMPARE(home.listPane()->isAncestorOf(home.searchField()), layout == HomeLayout::Narrow);
         QCOMPARE(home.refreshTimer().interval(), 60000);
     }
 
