@@ -3,7 +3,7 @@
 
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/message_list_pane.h"
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 
 #include <QApplication>

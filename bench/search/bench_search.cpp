@@ -3,7 +3,7 @@
 // texts for the query's first word. Run a Release build: bench/search/bench_search [count].
 
 #include "bench/search/mail_generator.h"
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
 

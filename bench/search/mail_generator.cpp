@@ -1,6 +1,6 @@
 #include "bench/search/mail_generator.h"
 
-#include "client/main/record_data.h"
+#include "client/base/record_data.h"
 
 #include <QDateTime>
 #include <QString>

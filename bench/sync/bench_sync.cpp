@@ -4,8 +4,9 @@
 //
 // bench_sync SERVICE_BINARY [MESSAGES=50000] [IDLE_SECONDS=60] [DB_FILE] [ROUNDS=3]
 // A DB_FILE that already holds the demo account is reused (generating it takes a while).
-#include "client/main/mail_store.h"
-#include "client/main/sync.h"
+#include "client/app/area_hooks.h"
+#include "client/store/mail_store.h"
+#include "client/store/sync.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 
@@ -115,6 +116,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tarnwick::registerAreaHooks();
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: bench_sync SERVICE_BINARY [MESSAGES] [IDLE_SECONDS] [DB]\n");

@@ -1,7 +1,8 @@
 #include "client/attachments/attachments.h"
 
-#include "client/main/platform/platform.h"
-#include "client/main/service_json.h"
+#include "client/platform/platform.h"
+#include "client/service/service_json.h"
+#include "client/store/reconnect_needed.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 
 #include <QCoroTask>
 

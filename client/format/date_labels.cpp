@@ -1,7 +1,7 @@
 #include "client/format/date_labels.h"
 
-#include "client/main/platform/platform.h"
-#include "client/search/parse_time.h"
+#include "client/platform/platform.h"
+#include "client/base/message_time.h"
 
 #include <array>
 

@@ -16,5 +16,8 @@ void wakeSnoozed(MailStore& store);
 // How many messages are snoozed now.
 int snoozedCount(const MailStore& store);
 
+// Lets every store wake snoozed mail before each refresh. Idempotent.
+void registerStoreHooks();
+
 } // namespace Snoozing
 } // namespace tarnwick

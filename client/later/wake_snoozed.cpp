@@ -1,8 +1,9 @@
 #include "client/later/snoozing.h"
-#include "client/main/mail_store.h"
-#include "client/main/platform/platform.h"
-#include "client/search/message_views.h"
-#include "client/search/parse_time.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
+#include "client/platform/platform.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 
 namespace tarnwick::Snoozing {
 
@@ -33,6 +34,14 @@ int snoozedCount(const MailStore& store) {
         if (isSnoozedAt(message, current))
             ++count;
     return count;
+}
+
+void registerStoreHooks() {
+    static const bool registered = [] {
+        storeHooks().beforeRefresh.push_back([](MailStore& store) { wakeSnoozed(store); });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 } // namespace tarnwick::Snoozing

@@ -1,5 +1,5 @@
-#include "client/main/mail_store.h"
-#include "client/main/platform/secure_store.h"
+#include "client/store/mail_store.h"
+#include "client/platform/secure_store.h"
 #include "client/notify/notifications.h"
 
 namespace tarnwick {

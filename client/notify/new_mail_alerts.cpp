@@ -1,8 +1,8 @@
 #include "client/notify/notifications.h"
 
-#include "client/contacts/person.h"
-#include "client/search/message_views.h"
-#include "client/search/parse_time.h"
+#include "client/base/person.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 
 namespace tarnwick {
 namespace {

@@ -1,7 +1,8 @@
 #include "client/notify/notifications.h"
 
-#include "client/main/mail_store.h"
-#include "client/main/platform/platform.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
+#include "client/platform/platform.h"
 
 namespace tarnwick {
 namespace {
@@ -68,6 +69,14 @@ QCoro::Task<bool> backgroundMailCheck() {
     }
     store.dispose();
     co_return true;
+}
+
+void registerNotificationHooks() {
+    static const bool registered = [] {
+        storeHooks().announce.push_back([](RecordList fresh) { return showNewMail(std::move(fresh)); });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 } // namespace tarnwick

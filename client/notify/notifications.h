@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/record.h"
+#include "client/base/record.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,6 +33,8 @@ QCoro::Task<> initNotifications();
 QCoro::Task<> requestNotificationPermission();
 // Shows the alerts for these messages. Never fails: a missing service shows nothing.
 QCoro::Task<> showNewMail(RecordList messages);
+// Lets every store show its new inbox mail through showNewMail. Idempotent.
+void registerNotificationHooks();
 
 // The platform's push token; the desktop has none.
 QCoro::Task<std::optional<QString>> platformPushToken();

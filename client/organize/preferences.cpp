@@ -1,8 +1,10 @@
 #include "client/organize/preferences.h"
 
-#include "client/main/errors.h"
-#include "client/main/mail_store.h"
-#include "client/main/service_json.h"
+#include "client/base/async.h"
+#include "client/service/errors.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
+#include "client/service/service_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,6 +103,14 @@ QStringList favouriteLanguages(const MailStore& store) {
     for (const QJsonValue& item : list.toArray())
         languages << textForm(item);
     return languages;
+}
+
+void registerStoreHooks() {
+    static const bool registered = [] {
+        storeHooks().afterFullSync.push_back([](MailStore& store) { detach(loadPreferences(store)); });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 } // namespace tarnwick::Organizing

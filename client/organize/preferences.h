@@ -22,5 +22,8 @@ QString accountGrouping(const MailStore& store); // "none", "provider" or "custo
 QString translateTo(const MailStore& store);     // "" when there is no default language
 QStringList favouriteLanguages(const MailStore& store);
 
+// Lets every store load the service's preferences after each full sync. Idempotent.
+void registerStoreHooks();
+
 } // namespace Organizing
 } // namespace tarnwick

@@ -1,5 +1,5 @@
-#include "client/main/mail_store.h"
-#include "client/search/parse_time.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_time.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Opening a message: select it, mark it read, fetch its HTML body once per run.
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/search/message_views.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_facts.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #include "client/search/search_match.h"
 
 #include "client/search/haystack.h"
-#include "client/search/message_views.h"
-#include "client/search/parse_time.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 
 namespace tarnwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/contacts/person.h"
+#include "client/base/person.h"
 
 #include <QtTest>
 

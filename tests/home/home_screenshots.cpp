@@ -3,9 +3,9 @@
 // Needs TARNWICK_SERVICE_BIN (the service binary) and QT_QPA_PLATFORM=offscreen.
 
 #include "client/home/ui/mail_home.h"
-#include "client/main/endpoints.h"
-#include "client/main/mail_store.h"
-#include "client/main/reply.h"
+#include "client/service/endpoints.h"
+#include "client/store/mail_store.h"
+#include "client/service/reply.h"
 #include "client/theme/ui/theme.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"

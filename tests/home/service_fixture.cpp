@@ -1,7 +1,7 @@
 #include "tests/home/service_fixture.h"
 
-#include "client/main/service_json.h"
-#include "client/main/sync.h"
+#include "client/service/service_json.h"
+#include "client/store/sync.h"
 #include "tests/support/await.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 #include "tests/support/fakes.h"
 #include "tests/support/record_ids.h"
 #include "tests/support/scriptable_server.h"

@@ -1,10 +1,10 @@
-#include "client/home/ui/avatar.h"
+#include "client/widgets/avatar.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
 #include "client/home/ui/mail_home.h"
 #include "client/home/ui/message_row_delegate.h"
 #include "client/home/ui/message_row_text.h"
-#include "client/main/sync.h"
+#include "client/store/sync.h"
 #include "client/theme/ui/theme.h"
 #include "tests/home/layout_widths.h"
 

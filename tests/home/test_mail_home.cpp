@@ -4,7 +4,7 @@
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/search_field.h"
 #include "client/home/ui/sidebar.h"
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 #include "tests/home/layout_widths.h"
 #include "tests/support/fakes.h"
 

@@ -1,7 +1,7 @@
 // Moves, undo and read/flag changes against a scripted service: the exact requests, the
 // optimistic change and its roll-back, and the selection that follows a removed message.
-#include "client/home/mailbox_api.h"
-#include "client/main/errors.h"
+#include "client/actions/mailbox_api.h"
+#include "client/service/errors.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
 

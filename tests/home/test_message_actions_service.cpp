@@ -1,6 +1,6 @@
 // Message actions against the bundled service, including the failures its test controls
 // produce.
-#include "client/home/message_actions.h"
+#include "client/actions/message_actions.h"
 #include "tests/home/recording_host.h"
 #include "tests/home/service_fixture.h"
 #include "tests/home/store_fixture.h"

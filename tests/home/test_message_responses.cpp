@@ -1,6 +1,6 @@
 // What the user's actions on the selected message lead to: which are ignored in which view,
 // and the notices, undo and reconnect prompt that report a move.
-#include "client/home/message_actions.h"
+#include "client/actions/message_actions.h"
 #include "tests/home/recording_host.h"
 #include "tests/home/store_fixture.h"
 

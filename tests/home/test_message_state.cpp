@@ -1,6 +1,6 @@
 // Read and flag changes: written at once, sent with exactly the changed keys, put back when
 // the service does not confirm them.
-#include "client/home/message_actions.h"
+#include "client/actions/message_actions.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
 

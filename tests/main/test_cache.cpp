@@ -1,7 +1,7 @@
-#include "client/main/cache_file.h"
-#include "client/main/cache_store.h"
-#include "client/main/mail_store.h"
-#include "client/main/vault_keys.h"
+#include "client/store/cache_file.h"
+#include "client/store/cache_store.h"
+#include "client/store/mail_store.h"
+#include "client/base/vault_keys.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 

@@ -1,4 +1,4 @@
-#include "client/main/chain.h"
+#include "client/base/chain.h"
 #include "tests/support/await.h"
 
 #include <QCoroTimer>

@@ -1,7 +1,7 @@
 // Random sequences of saves, uploads and service answers (accepted, conflicts with another
 // device, refusals, lost connections, expired sessions). After every step, every text the user
 // saved last into a draft must still be held: on the device or by the service.
-#include "client/main/sync.h"
+#include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 

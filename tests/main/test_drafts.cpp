@@ -1,5 +1,5 @@
-#include "client/main/drafts.h"
-#include "client/main/sync.h"
+#include "client/store/drafts.h"
+#include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 

@@ -1,4 +1,4 @@
-#include "client/main/platform/keychain_store.h"
+#include "client/platform/keychain_store.h"
 #include "tests/support/await.h"
 
 #include <QCoreApplication>

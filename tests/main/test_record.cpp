@@ -1,5 +1,5 @@
-#include "client/main/record.h"
-#include "client/main/window_arguments.h"
+#include "client/base/record.h"
+#include "client/base/window_arguments.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "client/later/snoozing.h"
-#include "client/main/sync.h"
+#include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 

@@ -1,6 +1,7 @@
-#include "client/main/errors.h"
-#include "client/main/mail_store.h"
-#include "client/main/service_json.h"
+#include "client/service/errors.h"
+#include "client/store/mail_store.h"
+#include "client/service/service_json.h"
+#include "client/store/reconnect_needed.h"
 #include "tests/support/await.h"
 #include "tests/support/scriptable_server.h"
 

@@ -1,7 +1,7 @@
 // End to end against the bundled service: sign in, synchronise, let the long poll bring in
 // delivered mail, announce it once, and keep the mail through faults.
-#include "client/main/errors.h"
-#include "client/main/sync.h"
+#include "client/service/errors.h"
+#include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/service_process.h"

@@ -1,4 +1,4 @@
-#include "client/main/sync.h"
+#include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 

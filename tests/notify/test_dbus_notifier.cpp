@@ -1,7 +1,7 @@
 // Notifications go to a real listener that owns the freedesktop notification name on the
 // session bus (scripts/test.sh runs the tests inside their own private bus).
 #include "client/notify/notifications.h"
-#include "client/notify/platform/dbus_notifier.h"
+#include "client/platform/dbus_notifier.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 

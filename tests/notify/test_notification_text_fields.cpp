@@ -1,6 +1,6 @@
 // Alert text goes into the fixed-size fields of the Windows shell; what does not fit is cut
 // without breaking a character or the terminating zero.
-#include "client/notify/platform/fixed_text_field.h"
+#include "client/platform/fixed_text_field.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // Built for Windows only to be linked, never run: every entry point of the notification-area
 // icon is used, so a missing library or an undefined function fails the link.
-#include "client/notify/platform/win32_notification_icon.h"
+#include "client/platform/win32_notification_icon.h"
 
 int main() {
     tarnwick::win32::NotificationAreaIcon icon;

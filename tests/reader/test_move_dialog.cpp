@@ -1,6 +1,6 @@
 // The "Move to folder" dialog: choosing a folder, an empty list, and a refused list that
 // closes the dialog and offers to reconnect.
-#include "client/main/errors.h"
+#include "client/service/errors.h"
 #include "client/reader/ui/move_folder_dialog.h"
 #include "tests/support/await.h"
 

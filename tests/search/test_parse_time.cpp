@@ -1,4 +1,4 @@
-#include "client/search/parse_time.h"
+#include "client/base/message_time.h"
 
 #include <QtTest>
 

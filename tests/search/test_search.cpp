@@ -1,4 +1,4 @@
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
 #include "client/search/search_match.h"

@@ -1,5 +1,5 @@
-#include "client/main/mail_store.h"
-#include "client/search/message_views.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_facts.h"
 #include "tests/search/message_fixtures.h"
 #include "tests/support/fakes.h"
 

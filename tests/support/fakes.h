@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/platform/platform.h"
+#include "client/platform/platform.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "client/theme/ui/icons.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/system_brightness.h"
 #include "client/theme/ui/theme.h"
 

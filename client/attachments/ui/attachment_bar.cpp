@@ -3,11 +3,11 @@
 #include "client/attachments/attachments.h"
 #include "client/attachments/ui/attachment_chip.h"
 #include "client/attachments/ui/flow_layout.h"
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/main/platform/platform.h"
-#include "client/reader/ui/text_style.h"
-#include "client/theme/ui/icons.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/platform/platform.h"
+#include "client/widgets/text_style.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/home/action_host.h"
-#include "client/main/record.h"
+#include "client/actions/action_host.h"
+#include "client/base/record.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 
 #include "client/attachments/file_size.h"
 #include "client/attachments/ui/file_icon.h"
-#include "client/reader/ui/eliding_label.h"
-#include "client/reader/ui/text_style.h"
+#include "client/widgets/eliding_label.h"
+#include "client/widgets/text_style.h"
 #include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "client/attachments/ui/file_icon.h"
 
 #include "client/attachments/file_size.h"
-#include "client/reader/ui/reader_icons.h"
+#include "client/widgets/reader_icons.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/theme/ui/icons.h"
+#include "client/widgets/icons.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "client/home/ui/account_menu.h"
 
-#include "client/home/ui/avatar.h"
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/main/platform/platform.h"
-#include "client/theme/ui/icons.h"
+#include "client/widgets/avatar.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/platform/platform.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 

@@ -1,7 +1,7 @@
 #include "client/home/ui/home_action_host.h"
 
 #include "client/home/ui/notice_bar.h"
-#include "client/main/errors.h"
+#include "client/service/errors.h"
 #include "client/reader/ui/move_folder_dialog.h"
 
 #include <QMessageBox>

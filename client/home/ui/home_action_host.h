@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/home/action_host.h"
+#include "client/actions/action_host.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "client/home/ui/mail_home.h"
 
-#include "client/home/message_actions.h"
+#include "client/actions/message_actions.h"
 #include "client/home/ui/search_field.h"
-#include "client/main/mail_store.h"
+#include "client/store/mail_store.h"
 
 #include <QShortcut>
 

@@ -1,9 +1,9 @@
 #include "client/home/ui/list_summary.h"
 
 #include "client/home/ui/home_texts.h"
-#include "client/main/mail_store.h"
-#include "client/search/message_views.h"
-#include "client/search/parse_time.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 
 namespace tarnwick {
 namespace {

@@ -4,8 +4,8 @@
 #include "client/home/ui/list_summary.h"
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/search_field.h"
-#include "client/main/mail_store.h"
-#include "client/main/ui/busy_spinner.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/busy_spinner.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 

@@ -2,8 +2,8 @@
 
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/row_painting.h"
-#include "client/main/mail_store.h"
-#include "client/search/message_views.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_facts.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #include "client/home/ui/message_row_text.h"
 
 #include "client/home/ui/home_texts.h"
-#include "client/search/message_views.h"
+#include "client/base/message_facts.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/contacts/person.h"
-#include "client/main/record.h"
+#include "client/base/person.h"
+#include "client/base/record.h"
 
 #include <QString>
 

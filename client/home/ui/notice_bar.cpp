@@ -1,6 +1,6 @@
 #include "client/home/ui/notice_bar.h"
 
-#include "client/theme/ui/icons.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 

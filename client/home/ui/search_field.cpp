@@ -1,7 +1,7 @@
 #include "client/home/ui/search_field.h"
 
-#include "client/main/mail_store.h"
-#include "client/theme/ui/icons.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 

@@ -1,13 +1,13 @@
 #include "client/home/ui/sidebar.h"
 
-#include "client/home/ui/avatar.h"
+#include "client/widgets/avatar.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
-#include "client/main/mail_store.h"
-#include "client/search/message_views.h"
-#include "client/search/parse_time.h"
-#include "client/theme/ui/icons.h"
+#include "client/store/mail_store.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 
 #include <QLabel>

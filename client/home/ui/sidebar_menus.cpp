@@ -1,9 +1,9 @@
 #include "client/home/ui/sidebar_menus.h"
 
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
 #include "client/organize/preferences.h"
-#include "client/theme/ui/icons.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 
 #include <QMenu>

@@ -1,13 +1,13 @@
 #include "client/home/ui/top_bar.h"
 
 #include "client/home/ui/account_menu.h"
-#include "client/home/ui/avatar.h"
+#include "client/widgets/avatar.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/search_field.h"
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/main/ui/busy_spinner.h"
-#include "client/theme/ui/icons.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/busy_spinner.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 

@@ -1,13 +1,13 @@
 #include "client/reader/ui/conversation_box.h"
 
-#include "client/contacts/person.h"
+#include "client/base/person.h"
 #include "client/format/date_labels.h"
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/reader/ui/eliding_label.h"
-#include "client/reader/ui/reader_icons.h"
-#include "client/reader/ui/text_style.h"
-#include "client/search/message_views.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/eliding_label.h"
+#include "client/widgets/reader_icons.h"
+#include "client/widgets/text_style.h"
+#include "client/base/message_facts.h"
 #include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>

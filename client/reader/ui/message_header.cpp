@@ -1,12 +1,12 @@
 #include "client/reader/ui/message_header.h"
 
 #include "client/format/date_labels.h"
-#include "client/home/ui/avatar.h"
-#include "client/main/mail_store.h"
-#include "client/reader/ui/eliding_label.h"
-#include "client/reader/ui/menu_line.h"
-#include "client/reader/ui/reader_icons.h"
-#include "client/reader/ui/text_style.h"
+#include "client/widgets/avatar.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/eliding_label.h"
+#include "client/widgets/menu_line.h"
+#include "client/widgets/reader_icons.h"
+#include "client/widgets/text_style.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

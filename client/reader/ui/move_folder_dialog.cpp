@@ -1,9 +1,9 @@
 #include "client/reader/ui/move_folder_dialog.h"
 
-#include "client/main/chain.h"
-#include "client/main/errors.h"
-#include "client/reader/ui/text_style.h"
-#include "client/theme/ui/icons.h"
+#include "client/base/chain.h"
+#include "client/service/errors.h"
+#include "client/widgets/text_style.h"
+#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 
 #include <QDialog>

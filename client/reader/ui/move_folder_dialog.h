@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/record.h"
+#include "client/base/record.h"
 
 #include <QCoroTask>
 #include <QWidget>

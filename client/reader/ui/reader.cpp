@@ -1,16 +1,16 @@
 #include "client/reader/ui/reader.h"
 
 #include "client/attachments/ui/attachment_bar.h"
-#include "client/home/mailbox_api.h"
-#include "client/main/async.h"
-#include "client/main/mail_store.h"
-#include "client/main/platform/platform.h"
+#include "client/actions/mailbox_api.h"
+#include "client/base/async.h"
+#include "client/store/mail_store.h"
+#include "client/platform/platform.h"
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
-#include "client/reader/ui/reader_icons.h"
-#include "client/reader/ui/text_style.h"
-#include "client/reader/ui/tool_button.h"
+#include "client/widgets/reader_icons.h"
+#include "client/widgets/text_style.h"
+#include "client/widgets/tool_button.h"
 #include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>

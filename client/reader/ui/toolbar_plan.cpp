@@ -1,9 +1,9 @@
 #include "client/reader/ui/toolbar_plan.h"
 
-#include "client/home/combined_views.h"
-#include "client/main/mail_store.h"
-#include "client/reader/ui/reader_icons.h"
-#include "client/search/message_views.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/widgets/reader_icons.h"
+#include "client/base/message_facts.h"
 
 namespace tarnwick {
 

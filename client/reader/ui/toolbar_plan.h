@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/main/record.h"
-#include "client/theme/ui/icons.h"
+#include "client/base/record.h"
+#include "client/widgets/icons.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/main/window_arguments.h"
+#include "client/base/window_arguments.h"
 
 namespace tarnwick {
 

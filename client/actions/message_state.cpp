@@ -1,0 +1,95 @@
+// Read and flag changes: written on the device first, then sent; put back on failure.
+#include "client/actions/mailbox_api.h"
+#include "client/service/errors.h"
+#include "client/store/mail_store.h"
+
+namespace tarnwick {
+
+namespace {
+
+const QString couldNotUpdate =
+    QStringLiteral("Could not update the message. Check your connection.");
+
+// The keys a change writes, with the values they had before it.
+struct Undo {
+    Record before; // only the changed keys that were present
+    QStringList keys;
+};
+
+Undo writeChange(Record& message, const MailStore::StateChange& change, Record& body) {
+    Undo undo;
+    auto write = [&](const char* key, std::optional<bool> value) {
+        if (!value)
+            return;
+        undo.keys << QString::fromLatin1(key);
+        if (message.contains(key))
+            undo.before.set(key, message.value(key));
+        message.setBool(key, *value);
+        body.setBool(key, *value);
+    };
+    write("is_read", change.isRead);
+    write("flagged", change.flagged);
+    return undo;
+}
+
+void putBack(Record& message, const Undo& undo) {
+    for (const QString& key : undo.keys) {
+        if (undo.before.contains(key))
+            message.set(key, undo.before.value(key));
+        else
+            message.remove(key);
+    }
+}
+
+// The service keeps the new state but may no longer pass it on to the mail provider.
+void markIfReconnectNeeded(MailStore& store, const Record& reply, const Record& message) {
+    if (reply.text("provider") != u"reconnect")
+        return;
+    for (Record& box : store.boxes) {
+        if (box.integer("id") == message.integer("mailbox_id"))
+            box.setBool("can_modify", false);
+    }
+    store.changed();
+}
+
+} // namespace
+
+QCoro::Task<> MailStore::setMessageState(qint64 id, StateChange change) {
+    if (id < 0)
+        co_return; // messages of server folders change through their own view
+    std::optional<Record> found = _message(id);
+    if (!found)
+        co_return;
+    Record message = *found;
+    Record body;
+    Undo undo = writeChange(message, change, body);
+    if (undo.keys.isEmpty())
+        co_return;
+    changed();
+
+    bool failed = false;
+    try {
+        Request request;
+        request.pathValues = QStringList{QString::number(id)};
+        request.body = body.toJsonText();
+        Reply reply = co_await call(endpoints::messageState, std::move(request));
+        if (reply.status != 200)
+            throw AccountError(couldNotUpdate);
+        markIfReconnectNeeded(*this, MailboxApi::_json(reply), message);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        putBack(message, undo);
+        statusMessage = couldNotUpdate;
+        changed();
+        co_return;
+    }
+    try {
+        co_await saveCache();
+    } catch (...) {
+        // The next save writes the same state.
+    }
+}
+
+} // namespace tarnwick

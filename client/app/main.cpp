@@ -1,0 +1,27 @@
+#include "client/base/async.h"
+#include "client/platform/platform.h"
+#include "client/app/area_hooks.h"
+#include "client/app/desktop_platform.h"
+#include "client/app/root_window.h"
+#include "client/base/window_arguments.h"
+#include "client/notify/background_check.h"
+#include "client/window/ui/message_window_app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    tarnwick::installDesktopPlatform();
+    tarnwick::registerAreaHooks();
+
+    auto arguments = tarnwick::messageWindowArguments(tarnwick::platform().windows->currentArgument());
+    if (arguments)
+        return tarnwick::runMessageWindow(*arguments);
+
+    tarnwick::detach(tarnwick::scheduleBackgroundMailCheck());
+    tarnwick::Tarnwick root;
+    root.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,74 @@
+#include "client/base/message_facts.h"
+
+#include "client/base/message_time.h"
+
+namespace tarnwick {
+namespace {
+
+const Key& snoozedUntilKey() {
+    static const Key key("snoozed_until");
+    return key;
+}
+
+} // namespace
+
+bool isSnoozedAt(const Record& message, qint64 nowMs) {
+    auto until = parseTimeMs(message.utf8(snoozedUntilKey()));
+    return until && *until > nowMs;
+}
+
+bool isSnoozed(const Record& message, const QDateTime& now) {
+    return isSnoozedAt(message, now.toMSecsSinceEpoch());
+}
+
+bool isSnoozed(const Record& message) {
+    return isSnoozedAt(message, nowMs());
+}
+
+bool isInboxFolder(const Record& message) {
+    static const Key folder("folder");
+    const QByteArrayView name = message.utf8(folder);
+    // One lookup for the usual case; only an empty name needs to know whether it is absent.
+    return name.isEmpty() ? message.kind(folder) == ValueKind::Null : name == "inbox";
+}
+
+bool isInboxAt(const Record& message, qint64 nowMs) {
+    return isInboxFolder(message) && !isSnoozedAt(message, nowMs);
+}
+
+bool isInbox(const Record& message) {
+    return isInboxAt(message, nowMs());
+}
+
+bool isSent(const Record& message) {
+    static const Key folder("folder");
+    return message.isText(folder) && message.utf8(folder) == "sent";
+}
+
+bool isUnreadAt(const Record& message, qint64 nowMs) {
+    static const Key isRead("is_read");
+    return message.isFalse(isRead) && isInboxAt(message, nowMs);
+}
+
+bool isUnread(const Record& message) {
+    return isUnreadAt(message, nowMs());
+}
+
+bool isFlagged(const Record& message) {
+    static const Key flagged("flagged");
+    return message.isTrue(flagged);
+}
+
+qint64 sortTimeMs(const Record& message, qint64 nowMs) {
+    static const Key receivedAt("received_at");
+    const qint64 received = parseTimeMs(message.utf8(receivedAt)).value_or(0);
+    auto until = parseTimeMs(message.utf8(snoozedUntilKey()));
+    const bool wokeAfterArrival = until && *until > received && *until <= nowMs;
+    return wokeAfterArrival ? *until : received;
+}
+
+QDateTime sortTime(const Record& message) {
+    return QDateTime::fromMSecsSinceEpoch(sortTimeMs(message, nowMs()), Qt::LocalTime);
+}
+
+} // namespace tarnwick

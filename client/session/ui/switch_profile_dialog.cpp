@@ -1,0 +1,41 @@
+#include "client/session/ui/switch_profile_dialog.h"
+
+#include "client/store/mail_store.h"
+#include "client/widgets/choice_dialog.h"
+#include "client/base/vault_keys.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tarnwick {
+
+QString noticeText(const std::exception& failure) {
+    QString text = QString::fromUtf8(failure.what());
+    if (text.startsWith(QStringLiteral("Bad state: ")))
+        text.remove(0, 11);
+    return text;
+}
+
+QCoro::Task<> confirmSwitchToProduction(QWidget* screen, MailStore& store, FailureNotice notify) {
+    const QString host = origins::productionHost();
+    Choice choice{QStringLiteral("Switch to ") + host + u'?',
+                  QStringLiteral("This device currently uses ") + store.server +
+                      QStringLiteral(". Tarnwick will open a separate ") + host +
+                      QStringLiteral(" profile. Your saved mail and offline drafts on the old "
+                                     "server stay on this device. You can return to them from "
+                                     "the account menu."),
+                  {QStringLiteral("Stay here"), QStringLiteral("Switch server")},
+                  1};
+    QPointer<QWidget> shown = screen;
+    const bool yes = co_await askChoice(screen, choice) == 1;
+    if (!yes || !shown)
+        co_return;
+    try {
+        co_await store.switchToProduction();
+    } catch (const std::exception& failure) {
+        if (shown)
+            notify(noticeText(failure));
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,58 @@
+#include "client/store/mail_store.h"
+
+#include "client/platform/platform.h"
+#include "client/base/vault_keys.h"
+
+#include "build_config.h"
+
+namespace tarnwick {
+
+MailStore::MailStore(QObject* parent)
+    : QObject(parent), client(new ServiceClient(this)),
+      server(QStringLiteral(TARNWICK_PRODUCTION_ORIGIN)) {}
+
+MailStore::~MailStore() = default;
+
+SecureStore& MailStore::vault() {
+    auto& store = platform().vault;
+    Q_ASSERT_X(store, "MailStore::vault", "the application installs a secure store at start");
+    return *store;
+}
+
+void MailStore::changed() {
+    if (!m_disposed)
+        emit storeChanged();
+}
+
+void MailStore::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    client->close();
+}
+
+Headers MailStore::headers() const {
+    return {{"Authorization", "Bearer " + token.value_or(QString()).toUtf8()},
+            {"Content-Type", "application/json"}};
+}
+
+QCoro::Task<Reply> MailStore::call(const Endpoint& endpoint, Request request) {
+    co_return co_await client->send(server, endpoint, std::move(request), headers());
+}
+
+QCoro::Task<> MailStore::init() {
+    try {
+        co_await _readCredentials();
+    } catch (const VaultUnavailable&) {
+        // Without the vault there is no session and no cache key: nothing else can start.
+        statusMessage = texts::vaultUnavailable;
+        changed();
+        co_return;
+    }
+    co_await loadCache();
+    changed();
+    if (token)
+        co_await sync();
+}
+
+} // namespace tarnwick

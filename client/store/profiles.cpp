@@ -1,0 +1,103 @@
+#include "client/store/mail_store.h"
+#include "client/platform/secure_store.h"
+#include "client/base/vault_keys.h"
+
+#include <QFile>
+
+namespace tarnwick {
+namespace {
+
+// Clears a flag when the operation that set it ends, however it ends.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool restoreTo) : m_flag(flag), m_restoreTo(restoreTo) { flag = true; }
+    ~FlagScope() { m_flag = m_restoreTo; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_restoreTo;
+};
+
+} // namespace
+
+QCoro::Task<> MailStore::_waitForChains() {
+    co_await _syncChain.drain();
+    co_await _draftUploads.drain();
+    co_await _cacheWrites.drain();
+}
+
+void MailStore::_clearMail() {
+    boxes.clear();
+    messages.clear();
+    drafts.clear();
+    selectedId.reset();
+}
+
+// Takes up the session and saved mail of the profile `production` now names.
+QCoro::Task<> MailStore::_enterActiveProfile() {
+    SecureStore& store = vault();
+    server = (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
+    token = co_await store.read(profileKey(vaultKeys::token));
+    email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
+    _clearMail();
+    folder = QStringLiteral("All inboxes");
+    offline = false;
+    statusMessage.clear();
+    lastFullSync.reset();
+    co_await loadCache();
+    changed();
+}
+
+QCoro::Task<> MailStore::switchToProduction() {
+    if (!isLegacyServer())
+        co_return;
+    {
+        FlagScope switching(switchingProfile, false);
+        co_await _waitForChains();
+        SecureStore& store = vault();
+        co_await store.write(vaultKeys::server, server);
+        hasSavedLegacyProfile = true;
+        co_await store.write(vaultKeys::activeProfile, vaultKeys::productionProfile);
+        production = true;
+        co_await _enterActiveProfile();
+    }
+    if (token)
+        co_await sync();
+}
+
+QCoro::Task<> MailStore::returnToSavedLegacyProfile() {
+    if (!production || !hasSavedLegacyProfile)
+        co_return;
+    FlagScope switching(switchingProfile, false);
+    co_await _waitForChains();
+    SecureStore& store = vault();
+    co_await store.write(vaultKeys::activeProfile, vaultKeys::legacyProfile);
+    production = false;
+    co_await _enterActiveProfile();
+}
+
+QCoro::Task<> MailStore::forgetDevice() {
+    FlagScope signingOutNow(signingOut, signingOut);
+    co_await _syncChain.drain();
+    co_await _draftUploads.drain();
+    token.reset();
+    email.clear();
+    _clearMail();
+    co_await _cacheWrites.drain();
+    SecureStore& store = vault();
+    co_await store.remove(profileKey(vaultKeys::token));
+    co_await store.remove(profileKey(vaultKeys::email));
+    co_await store.remove(profileKey(vaultKeys::cacheKey));
+    co_await store.remove(vaultKeys::notifyAfter);
+    notifyAfter.reset();
+    pushRegistered = false;
+    const QString file = cacheFile();
+    if (QFile::exists(file) && !QFile::remove(file))
+        throw std::runtime_error("The saved mail could not be removed from this device.");
+    lastFullSync.reset();
+    changed();
+}
+
+} // namespace tarnwick

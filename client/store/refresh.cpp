@@ -1,0 +1,115 @@
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
+#include "client/platform/platform.h"
+#include "client/store/sync.h"
+#include "client/base/record_ids.h"
+
+namespace tarnwick {
+namespace {
+
+// Same mailboxes when both lists hold the same ids and addresses, position by position.
+bool sameMailboxes(const RecordList& a, const RecordList& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].value("id") != b[i].value("id") || a[i].value("address") != b[i].value("address"))
+            return false;
+    return true;
+}
+
+bool fullSyncDue(const std::optional<QDateTime>& lastFullSync, std::chrono::seconds maxAge) {
+    return !lastFullSync || lastFullSync->secsTo(now()) >= maxAge.count();
+}
+
+void appendNew(RecordList& messages, const RecordList& fresh) {
+    IdSet held;
+    held.reserve(qsizetype(messages.size()));
+    for (const Record& message : messages)
+        held.insert(message);
+    for (const Record& message : fresh)
+        if (held.insert(message))
+            messages.push_back(message);
+    sortNewest(messages, "received_at");
+}
+
+constexpr int changesPageSize = 100;
+
+} // namespace
+
+QCoro::Task<> MailStore::refreshIfReady() {
+    for (const auto& step : storeHooks().beforeRefresh)
+        step(*this);
+    if (token && !syncing && _pendingSyncs == 0)
+        co_await _scheduleSync([this] { return _refreshOnce(); });
+}
+
+QCoro::Task<> MailStore::_refreshOnce() {
+    if (!token || switchingProfile || signingOut)
+        co_return;
+    if (fullSyncDue(lastFullSync, syncTuning.fullSyncAge)) {
+        co_await _syncOnce();
+        co_return;
+    }
+    syncing = true;
+    changed();
+    try {
+        co_await _refreshSteps();
+    } catch (...) {
+        offline = true;
+        statusMessage = texts::refreshInterrupted;
+    }
+    syncing = false;
+    changed();
+}
+
+QCoro::Task<> MailStore::_refreshSteps() {
+    std::optional<Record> map = co_await _bootstrap();
+    if (!map)
+        co_return;
+    RecordList mailboxes = rows(*map, "mailboxes");
+    if (!sameMailboxes(boxes, mailboxes)) {
+        co_await _syncOnce();
+        co_return;
+    }
+    RecordList fresh = co_await _fetchChanges(largestId(messages));
+    const bool boxesChanged = toJsonText(boxes) != toJsonText(mailboxes);
+    boxes = std::move(mailboxes);
+    if (!fresh.empty())
+        appendNew(messages, fresh);
+    offline = false;
+    statusMessage.clear();
+    co_await uploadDrafts();
+    if (boxesChanged || !fresh.empty()) {
+        co_await saveCache();
+        if (!fresh.empty())
+            co_await _announce(std::move(fresh));
+    }
+}
+
+QCoro::Task<RecordList> MailStore::_fetchChanges(qint64 cursor) {
+    RecordList fresh;
+    for (int pages = 0;; ++pages) {
+        if (pages >= syncTuning.pageLimit)
+            throw SyncFailed(QStringLiteral("Message refresh exceeds sync limit"));
+        Request request;
+        request.query.addQueryItem(QStringLiteral("after"), QString::number(cursor));
+        Reply reply = co_await call(endpoints::changes, std::move(request));
+        if (reply.status != 200)
+            throw SyncFailed(QStringLiteral("Could not load new messages"));
+        std::optional<Record> map = jsonMap(reply);
+        if (!map)
+            throw SyncFailed(QStringLiteral("Could not load new messages"));
+        RecordList page = rows(*map, "messages");
+        for (Record& message : page) {
+            std::optional<qint64> id = message.integer("id");
+            if (!id || *id <= cursor)
+                throw SyncFailed(QStringLiteral("Invalid message cursor"));
+            cursor = *id;
+            fresh.push_back(std::move(message));
+        }
+        if (page.size() < changesPageSize)
+            co_return fresh;
+    }
+}
+
+} // namespace tarnwick

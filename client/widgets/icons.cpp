@@ -1,0 +1,54 @@
+#include "client/widgets/icons.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+static void loadIconResources() { Q_INIT_RESOURCE(theme); }
+
+namespace tarnwick {
+
+QString iconFontFamily() {
+    static const QString family = [] {
+        // The resources live in a static library: register them before the first use.
+        loadIconResources();
+        const QString file = QStringLiteral(":/theme/MaterialIcons-Regular.ttf");
+        int id = QFontDatabase::addApplicationFont(file);
+        QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.constFirst();
+    }();
+    return family;
+}
+
+void paintIcon(QPainter& painter, const QRectF& box, Icon icon, const QColor& color) {
+    QFont font(iconFontFamily());
+    font.setPixelSize(qMax(1, qRound(qMin(box.width(), box.height()))));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(char16_t(icon))));
+    painter.restore();
+}
+
+QPixmap iconPixmap(Icon icon, const QColor& color, int size, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintIcon(painter, QRectF(0, 0, size, size), icon, color);
+    return pixmap;
+}
+
+QIcon makeIcon(Icon icon, const QColor& color, int size) {
+    QIcon result;
+    for (qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap = iconPixmap(icon, color, size, ratio);
+        result.addPixmap(pixmap, QIcon::Normal);
+        result.addPixmap(pixmap, QIcon::Active);
+        result.addPixmap(pixmap, QIcon::Selected);
+    }
+    return result;
+}
+
+} // namespace tarnwick
