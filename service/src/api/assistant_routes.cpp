@@ -90,7 +90,7 @@ void summary(ServiceContext& context, const httplib::Request& req, httplib::Resp
         const Translator engine = translator();
         const Direction direction =
             engine.chooseDirection(languageSample(message), *language, deadline);
-        text = engine.translate(direction, text, TextFormat::Plain, deadline);
+        text = tidyBulletList(engine.translate(direction, text, TextFormat::Plain, deadline));
         reply[kLanguageKey] = direction.to;
     }
     reply[kSummaryKey] = std::move(text);
@@ -125,7 +125,7 @@ void translate(ServiceContext& context, const httplib::Request& req, httplib::Re
                             {"from", direction.from},
                             {"subject", subject.get()},
                             {"html", html.get()},
-                            {kSummaryKey, summarised.get()}};
+                            {kSummaryKey, tidyBulletList(summarised.get())}};
     reply["text"] = text.get();
     reply["translation"] = reply["text"];
     sendJson(res, 200, reply);

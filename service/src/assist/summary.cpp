@@ -228,22 +228,11 @@ std::vector<Candidate> candidatesOf(std::string_view text,
     return candidates;
 }
 
-} // namespace
-
-std::vector<std::string> splitSentences(std::string_view text) {
-    std::vector<std::string> sentences;
-    for (const std::string& segment : segments(text)) {
-        splitSegment(segment, sentences);
-    }
-    return sentences;
-}
-
-std::vector<std::string> summarize(std::string_view subject, std::string_view text) {
-    std::unordered_map<std::string, double> weights;
-    for (std::string& word : contentWords(subject)) {
-        weights[word] += 1;
-    }
-    std::vector<Candidate> candidates = candidatesOf(text, weights);
+// Greedy picks, best first: each sentence scores the weights of its distinct words, words
+// that earlier picks already cover at half weight, so the next pick favours what is not yet
+// said; the square root of its word count keeps long sentences from always winning.
+std::vector<std::size_t> pick(const std::vector<Candidate>& candidates,
+                              const std::unordered_map<std::string, double>& weights) {
     std::vector<std::size_t> picked;
     std::unordered_set<std::string> covered;
     std::size_t used = 0;
@@ -261,9 +250,11 @@ std::vector<std::string> summarize(std::string_view subject, std::string_view te
             }
             double gain = 0;
             for (const std::string& word : candidate.words) {
-                gain += covered.contains(word) ? 0 : weights[word];
+                const auto weight = weights.find(word);
+                if (weight != weights.end()) {
+                    gain += covered.contains(word) ? weight->second / 2 : weight->second;
+                }
             }
-            // Long sentences cover more words; the square root keeps them from always winning.
             gain /= std::sqrt(static_cast<double>(candidate.words.size()));
             if (gain > bestGain) {
                 bestGain = gain;
@@ -273,11 +264,42 @@ std::vector<std::string> summarize(std::string_view subject, std::string_view te
         if (!best) {
             break;
         }
-
         picked.push_back(*best);
         covered.insert(candidates[*best].words.begin(), candidates[*best].words.end());
         used +=
             (picked.size() == 1 ? 0 : 1) + characterCount(kBullet) + candidates[*best].characters;
+    }
+    return picked;
+}
+
+} // namespace
+
+std::vector<std::string> splitSentences(std::string_view text) {
+    std::vector<std::string> sentences;
+    for (const std::string& segment : segments(text)) {
+        splitSegment(segment, sentences);
+    }
+    return sentences;
+}
+
+std::vector<std::string> summarize(std::string_view subject, std::string_view text) {
+    std::unordered_map<std::string, double> counts;
+    // The subject names the topic: its words count twice.
+    for (std::string& word : contentWords(subject)) {
+        counts[word] += 2;
+    }
+    const std::vector<Candidate> candidates = candidatesOf(text, counts);
+    // The message's content is what it says more than once; with no word repeated, every
+    // word counts.
+    std::unordered_map<std::string, double> repeated;
+    for (const auto& [word, count] : counts) {
+        if (count > 1) {
+            repeated[word] = count - 1;
+        }
+    }
+    std::vector<std::size_t> picked = pick(candidates, repeated);
+    if (picked.empty()) {
+        picked = pick(candidates, counts);
     }
     if (picked.empty() && !candidates.empty()) {
         // Nothing but function words ("Yes, we will."): the first sentence stands for them.
@@ -289,6 +311,26 @@ std::vector<std::string> summarize(std::string_view subject, std::string_view te
         summary.push_back(candidates[i].text);
     }
     return summary;
+}
+
+std::string tidyBulletList(std::string_view list) {
+    std::string tidy;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find('\n', start);
+        end = end == std::string_view::npos ? list.size() : end;
+        std::string line = trim(list.substr(start, end - start));
+        start = end + 1;
+        const std::string_view mark = kBullet.substr(0, kBullet.size() - 1);
+        if (line.starts_with(mark)) {
+            line = std::string(kBullet) + trim(std::string_view(line).substr(mark.size()));
+        }
+        if (!line.empty()) {
+            tidy += tidy.empty() ? "" : "\n";
+            tidy += line;
+        }
+    }
+    return tidy;
 }
 
 std::string bulletList(const std::vector<std::string>& sentences) {

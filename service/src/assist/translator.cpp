@@ -74,6 +74,16 @@ double shareOfUnknownWords(const std::string& marked) {
     return words == 0 ? 1.0 : static_cast<double>(unknown) / static_cast<double>(words);
 }
 
+// The translation with the blanks at its start and end that the original had there.
+std::string sameOuterBlanks(const std::string& original, const std::string& translated) {
+    const std::size_t lead = original.find_first_not_of(" \t\r\n\f");
+    const std::size_t trail = original.find_last_not_of(" \t\r\n\f");
+    if (lead == std::string::npos) {
+        return original;
+    }
+    return original.substr(0, lead) + trim(translated) + original.substr(trail + 1);
+}
+
 void checkOutcome(const ChildResult& result, const std::string& input) {
     if (!result.started) {
         throw ApiError(503, "Translation is not installed on this Tarnwick service.");
@@ -210,7 +220,12 @@ std::string Translator::translate(const Direction& direction, const std::string&
     if (!direction.mode || isBlank(text)) {
         return text;
     }
-    return run(*direction.mode, validUtf8(text), format, false, deadline);
+    std::string translated = run(*direction.mode, validUtf8(text), format, false, deadline);
+    if (format == TextFormat::Plain) {
+        // A dropped word ("I will" becomes "Enviaré") leaves its blank behind at the edges.
+        translated = sameOuterBlanks(text, translated);
+    }
+    return translated;
 }
 
 } // namespace tarnwick::service

@@ -1,5 +1,6 @@
 #include "assist/words.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tarnwick::service {
@@ -147,6 +148,36 @@ const std::unordered_set<std::string_view>& functionWords() {
     return words;
 }
 
+bool isAscii(const std::string& word) {
+    return std::all_of(word.begin(), word.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// English inflections folded together, so that "servers" and "server", "quarterly" and
+// "quarter", "meeting" and "meet" count as one word. Deliberately light: only suffixes that
+// leave a stem of at least four letters (three for a plural "s").
+std::string stem(std::string word) {
+    if (!isAscii(word)) {
+        return word;
+    }
+    const auto strip = [&word](std::string_view suffix, std::size_t shortest,
+                               std::string_view replacement = {}) {
+        if (word.size() >= suffix.size() + shortest && word.ends_with(suffix)) {
+            word.resize(word.size() - suffix.size());
+            word += replacement;
+            return true;
+        }
+        return false;
+    };
+    if (strip("ies", 3, "y") || strip("ing", 4) || strip("ly", 4) || strip("ed", 4)) {
+        return word;
+    }
+    if (!word.ends_with("ss")) {
+        strip("s", 3);
+    }
+    return word;
+}
+
 } // namespace
 
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -196,7 +227,7 @@ std::vector<std::string> contentWords(std::string_view text) {
         const bool longEnough =
             isUnspacedScript(first) || characterCount(word) >= kShortestContentWord;
         if (longEnough && !functionWords().contains(word)) {
-            content.push_back(std::move(word));
+            content.push_back(stem(std::move(word)));
         }
     }
     return content;

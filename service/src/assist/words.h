@@ -13,7 +13,8 @@ namespace tarnwick::service {
 std::vector<std::string> wordsOf(std::string_view text);
 
 // The words that carry a text's content: no function words ("the", "und", "que"), nothing
-// shorter than three letters except Chinese and Japanese pairs.
+// shorter than three letters except Chinese and Japanese pairs; English inflections are
+// folded ("servers" counts as "server").
 std::vector<std::string> contentWords(std::string_view text);
 
 // The code point that starts at byte `at` of UTF-8 text and its length in bytes; a
