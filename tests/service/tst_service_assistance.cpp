@@ -69,6 +69,7 @@ private:
     std::string token_;
     std::int64_t longMessage_ = 0;
     std::int64_t englishMessage_ = 0;
+    std::int64_t russianMessage_ = 0;
 };
 
 void ServiceAssistance::initTestCase() {
@@ -79,7 +80,8 @@ void ServiceAssistance::initTestCase() {
     longMessage_ = deliver("Quarterly budget review", kLongBody);
     englishMessage_ = deliver("Invoice", "I will send the invoice tomorrow.",
                               "<p>I will send the <b>invoice</b> tomorrow.</p>");
-    QVERIFY(longMessage_ > 0 && englishMessage_ > 0);
+    russianMessage_ = deliver("Поставка", "Поставщик обещает доставку к пятнадцатому числу.");
+    QVERIFY(longMessage_ > 0 && englishMessage_ > 0 && russianMessage_ > 0);
 }
 
 std::int64_t ServiceAssistance::deliver(const std::string& subject, const std::string& body,
@@ -179,35 +181,41 @@ void ServiceAssistance::summaryInTheLanguageOfATranslation() {
 void ServiceAssistance::refusals_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("english"); // the English message, else a missing one
+    QTest::addColumn<QString>("message"); // "english", "russian" or a missing one
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("named"); // texts the error sentence must contain
     QTest::newRow("no pair into German")
-        << "translate" << QByteArray(R"({"language":"German"})") << true << 422
+        << "translate" << QByteArray(R"({"language":"German"})") << "english" << 422
         << QStringList{"German", "Catalan, English, Esperanto, French, Portuguese and Spanish"};
     QTest::newRow("English has no pair into Portuguese")
-        << "translate" << QByteArray(R"({"language":"Portuguese"})") << true << 422
+        << "translate" << QByteArray(R"({"language":"Portuguese"})") << "english" << 422
         << QStringList{"Spanish, the only language", "into Portuguese"};
+    QTest::newRow("a language no pair translates from")
+        << "translate" << QByteArray(R"({"language":"Spanish"})") << "russian" << 422
+        << QStringList{"English, French or Portuguese, the languages", "into Spanish"};
     QTest::newRow("unknown language") << "translate" << QByteArray(R"({"language":"Klingon"})")
-                                      << true << 422 << QStringList{"Klingon", "Spanish"};
+                                      << "english" << 422 << QStringList{"Klingon", "Spanish"};
     QTest::newRow("summary into German") << "summary" << QByteArray(R"({"language":"German"})")
-                                         << true << 422 << QStringList{"German"};
-    QTest::newRow("no language") << "translate" << QByteArray("{}") << true << 400
+                                         << "english" << 422 << QStringList{"German"};
+    QTest::newRow("no language") << "translate" << QByteArray("{}") << "english" << 400
                                  << QStringList{"language"};
-    QTest::newRow("language not text")
-        << "translate" << QByteArray(R"({"language":7})") << true << 400 << QStringList{"language"};
-    QTest::newRow("missing message")
-        << "translate" << QByteArray(R"({"language":"Spanish"})") << false << 404 << QStringList{};
+    QTest::newRow("language not text") << "translate" << QByteArray(R"({"language":7})")
+                                       << "english" << 400 << QStringList{"language"};
+    QTest::newRow("missing message") << "translate" << QByteArray(R"({"language":"Spanish"})")
+                                     << "missing" << 404 << QStringList{};
 }
 
 void ServiceAssistance::refusals() {
     QFETCH(QString, what);
     QFETCH(QByteArray, body);
-    QFETCH(bool, english);
+    QFETCH(QString, message);
     QFETCH(int, status);
     QFETCH(QStringList, named);
-    const Reply reply = service_.postRaw(
-        path(english ? englishMessage_ : 999999, what.toStdString()), body.toStdString(), token_);
+    const Reply reply = service_.postRaw(path(message == "english"   ? englishMessage_
+                                              : message == "russian" ? russianMessage_
+                                                                     : 999999,
+                                              what.toStdString()),
+                                         body.toStdString(), token_);
     QCOMPARE(reply.status, status);
     QVERIFY(reply.json["error"].is_string());
     for (const QString& part : named) {

@@ -69,11 +69,11 @@ std::string languageName(std::string_view code) {
     return language ? std::string(language->name) : std::string(code);
 }
 
-std::string joinNames(const std::vector<std::string>& names) {
+std::string joinNames(const std::vector<std::string>& names, std::string_view conjunction) {
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
-            joined += i + 1 == names.size() ? " and " : ", ";
+            joined += i + 1 == names.size() ? " " + std::string(conjunction) + " " : ", ";
         }
         joined += names[i];
     }

@@ -21,7 +21,7 @@ const Language* findLanguage(std::string_view nameOrCode);
 // The English name of a language code, or the code itself when the code is not known.
 std::string languageName(std::string_view code);
 
-// "A", "A and B", "A, B and C".
-std::string joinNames(const std::vector<std::string>& names);
+// "A", "A and B", "A, B and C" (or "A, B or C" with "or").
+std::string joinNames(const std::vector<std::string>& names, std::string_view conjunction = "and");
 
 } // namespace tarnwick::service

@@ -204,7 +204,7 @@ Direction Translator::chooseDirection(const std::string& sample, const std::stri
     }
     const auto best = std::min_element(measured.begin(), measured.end());
     if (*best > kMostUnknownInLanguage) {
-        throw ApiError(422, "This message does not seem to be in " + joinNames(sources) +
+        throw ApiError(422, "This message does not seem to be in " + joinNames(sources, "or") +
                                 (sources.size() == 1 ? ", the only language" : ", the languages") +
                                 " this service can translate into " + target + ".");
     }
