@@ -13,6 +13,7 @@
 #include "util/text_util.h"
 
 #include <future>
+#include <semaphore>
 
 namespace tarnwick::service {
 
@@ -22,6 +23,29 @@ constexpr const char* kLanguageKey = "language";
 constexpr const char* kSummaryKey = "summary";
 // Enough of the message to tell its language, cut at a blank.
 constexpr std::size_t kSampleBytes = 1200;
+
+// Requests that translate at the same time: each runs several pipelines of a dozen
+// processes, and the service's other work shares the same cores.
+constexpr std::ptrdiff_t kTranslationsAtOnce = 2;
+
+// Holds one of the translation places for a request, waiting at most until its deadline.
+class TranslationPlace {
+public:
+    explicit TranslationPlace(Deadline deadline) {
+        if (!places().try_acquire_until(deadline)) {
+            throw ApiError(503, "The translator is busy. Try again.");
+        }
+    }
+    TranslationPlace(const TranslationPlace&) = delete;
+    TranslationPlace& operator=(const TranslationPlace&) = delete;
+    ~TranslationPlace() { places().release(); }
+
+private:
+    static std::counting_semaphore<kTranslationsAtOnce>& places() {
+        static std::counting_semaphore<kTranslationsAtOnce> free(kTranslationsAtOnce);
+        return free;
+    }
+};
 
 struct MessageText {
     std::string subject;
@@ -87,6 +111,7 @@ void summary(ServiceContext& context, const httplib::Request& req, httplib::Resp
     if (language) {
         const Deadline deadline =
             std::chrono::steady_clock::now() + translation_setup::summaryBudget;
+        const TranslationPlace place(deadline);
         const Translator engine = translator();
         const Direction direction =
             engine.chooseDirection(languageSample(message), *language, deadline);
@@ -107,6 +132,7 @@ void translate(ServiceContext& context, const httplib::Request& req, httplib::Re
     const MessageText message = loadMessage(context, userId, id);
     const Deadline deadline =
         std::chrono::steady_clock::now() + translation_setup::translationBudget;
+    const TranslationPlace place(deadline);
     const Translator engine = translator();
     const Direction direction =
         engine.chooseDirection(languageSample(message), *language, deadline);
