@@ -54,7 +54,7 @@ void browseMessages(ServiceContext& context, const httplib::Request& req, httpli
             break;
         }
         list.push_back(messageJson(rows, MessageView::ServerFolder));
-        last = {rows.integer(15), rows.integer(0)};
+        last = cursorOfRow(rows);
     }
     reply["messages"] = std::move(list);
     sendJson(res, 200, reply);

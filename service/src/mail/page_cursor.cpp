@@ -1,5 +1,7 @@
 #include "mail/page_cursor.h"
 
+#include "mail/messages.h"
+
 #include <charconv>
 
 namespace tarnwick::service {
@@ -16,6 +18,10 @@ std::optional<std::int64_t> wholeNumber(const char* begin, const char* end) {
 }
 
 } // namespace
+
+PageCursor cursorOfRow(const Statement& row) {
+    return {row.integer(kMessageSelectReceivedAt), row.integer(kMessageSelectId)};
+}
 
 std::string cursorText(const PageCursor& cursor) {
     return std::to_string(cursor.receivedAt) + ":" + std::to_string(cursor.id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/statement.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,9 @@ struct PageCursor {
 };
 
 std::string cursorText(const PageCursor& cursor);
+
+// The cursor of a row read with kMessageSelect (messages.h).
+PageCursor cursorOfRow(const Statement& row);
 
 // nullopt when the text is not a cursor this service gave out.
 std::optional<PageCursor> parseCursor(const std::string& text);

@@ -88,7 +88,7 @@ nlohmann::json searchMail(Transaction& tx, std::int64_t userId, const std::strin
             break;
         }
         results.push_back(messageJson(rows, MessageView::SearchResult));
-        last = {rows.integer(15), rows.integer(0)};
+        last = cursorOfRow(rows);
     }
     return {{"results", results}, {"errors", errors}, {"next", next}};
 }
