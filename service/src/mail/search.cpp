@@ -2,6 +2,7 @@
 
 #include "mail/messages.h"
 
+#include <cctype>
 #include <sstream>
 
 namespace tarnwick::service {
