@@ -224,6 +224,7 @@ struct DemoSummary {
     std::set<std::string> providers, kinds, types;
     int mailboxes = 0, readOnly = 0, broken = 0, messages = 0, html = 0, arabic = 0;
     int quotedSenders = 0, plainSenders = 0, drafts = 0, scheduled = 0, threads = 0;
+    int boxesWithJunkAndTrash = 0;
     bool timesInRange = true, idsFollowArrival = true;
     std::string fingerprint;
 };
@@ -276,6 +277,13 @@ DemoSummary fillAndSummarise(const QString& path, std::uint64_t seed) {
                             "GROUP BY thread HAVING COUNT(*) > 1)");
     threads.step();
     s.threads = int(threads.integer(0));
+    auto filed =
+        tx.query("SELECT COUNT(*) FROM mailboxes b WHERE "
+                 "EXISTS (SELECT 1 FROM messages WHERE mailbox_id = b.id AND kind = 'junk') "
+                 "AND EXISTS (SELECT 1 FROM messages WHERE mailbox_id = b.id AND "
+                 "kind = 'trash')");
+    filed.step();
+    s.boxesWithJunkAndTrash = int(filed.integer(0));
     return s;
 }
 
@@ -289,6 +297,7 @@ void ServiceUnits::demoAccountIsRealisticAndRepeatable() {
     QCOMPARE(a.readOnly, 1);
     QCOMPARE(a.broken, 1);
     QCOMPARE(a.messages, 600);
+    QCOMPARE(a.boxesWithJunkAndTrash, a.mailboxes); // the combined Junk and Trash show all
     QVERIFY(a.timesInRange);
     QVERIFY(a.idsFollowArrival);
     QCOMPARE(a.kinds,

@@ -2,6 +2,8 @@
 // in a browser without the bearer token, for about ten minutes.
 #include "api/routes.h"
 
+#include "api/live_access.h"
+
 #include "http/api_error.h"
 #include "http/json_io.h"
 #include "http/route_guard.h"
@@ -66,27 +68,15 @@ void messageAttachments(ServiceContext& context, const httplib::Request& req,
     sendJson(res, 200, {{"attachments", attachmentList(context, tx, message->row, req)}});
 }
 
+// A message of a server folder, addressed like every live read by folder id and "ref".
 void browseAttachments(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                        std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
-    requireMailbox(tx, userId, mailboxId);
-    const auto folder = folderByKey(tx, mailboxId, req.get_param_value("folder"));
-    const std::string ref = req.get_param_value("ref");
-    std::optional<std::int64_t> row;
-    if (folder && !ref.empty() && ref.size() < 20 &&
-        std::all_of(ref.begin(), ref.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        auto found = tx.query("SELECT row FROM messages WHERE user_id = ? AND folder_row = ? "
-                              "AND id = ?",
-                              userId, *folder, std::stoll(ref));
-        if (found.step()) {
-            row = found.integer(0);
-        }
-    }
-    if (!row) {
-        throw ApiError(404, "Message not found in this folder.");
-    }
-    sendJson(res, 200, {{"attachments", attachmentList(context, tx, *row, req)}});
+    requireReachable(context, tx, userId, mailboxId);
+    const FolderRef folder = requireFolder(tx, mailboxId, req.get_param_value("folder"));
+    const MessageLocation message = requireRef(tx, userId, folder, req.get_param_value("ref"));
+    sendJson(res, 200, {{"attachments", attachmentList(context, tx, message.row, req)}});
 }
 
 void sendPage(httplib::Response& res, int status, const std::string& sentence) {

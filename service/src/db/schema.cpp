@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database_error.h"
+#include "db/search_index_schema.h"
 
 #include <iterator>
 #include <string>
@@ -155,7 +156,7 @@ CREATE INDEX rules_mailbox ON rules(mailbox_id);
 PRAGMA user_version = 1;
 )SQL";
 
-constexpr const char* kMigrations[] = {kVersion1};
+constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema};
 constexpr int kLatestVersion = static_cast<int>(std::size(kMigrations));
 
 } // namespace

@@ -49,6 +49,9 @@ enum class MessageView { Synchronised, Archive, ServerFolder, SearchResult };
 
 // The SELECT list and joins that messageJson reads; append a WHERE clause.
 extern const char* const kMessageSelect;
+// Columns of kMessageSelect that paging reads: the id and the arrival time in milliseconds.
+inline constexpr int kMessageSelectId = 0;
+inline constexpr int kMessageSelectReceivedAt = 15;
 
 nlohmann::json messageJson(const Statement& row, MessageView view, bool withHtml = false);
 

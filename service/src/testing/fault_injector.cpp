@@ -12,9 +12,24 @@ void FaultInjector::add(Fault fault) {
     faults_.push_back(std::move(fault));
 }
 
+void FaultInjector::failMailbox(std::int64_t mailboxId, MailboxFault fault) {
+    std::lock_guard lock(mutex_);
+    mailboxFaults_[mailboxId] = std::move(fault);
+}
+
+std::optional<MailboxFault> FaultInjector::mailboxFault(std::int64_t mailboxId) {
+    std::lock_guard lock(mutex_);
+    const auto found = mailboxFaults_.find(mailboxId);
+    if (found == mailboxFaults_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 void FaultInjector::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    mailboxFaults_.clear();
 }
 
 std::optional<Fault> FaultInjector::take(const std::string& path) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,9 +26,19 @@ struct Fault {
     int passFirst = 0; // how many matching requests still go through untouched before it hits
 };
 
+// A mailbox whose provider the test controls pretend to be out of reach: every live read of
+// it and its part of search in all folders fail with this reply, until the faults are cleared.
+struct MailboxFault {
+    int status = 502;
+    nlohmann::json body; // the JSON reply, with at least "error"
+};
+
 class FaultInjector {
 public:
     void add(Fault fault);
+    void failMailbox(std::int64_t mailboxId, MailboxFault fault);
+    std::optional<MailboxFault> mailboxFault(std::int64_t mailboxId);
+    // Ends every fault, those of mailboxes too.
     void clear();
 
     // The first fault for this path, counted as used once.
@@ -38,6 +51,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<Fault> faults_;
+    std::map<std::int64_t, MailboxFault> mailboxFaults_;
 };
 
 } // namespace tarnwick::service

@@ -5,6 +5,7 @@
 #include "http/route_guard.h"
 #include "mail/accounts.h"
 #include "mail/delivery.h"
+#include "mail/mailboxes.h"
 #include "testing/fault_injector.h"
 #include "util/crypto_util.h"
 #include "util/time_util.h"
@@ -140,6 +141,42 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
     sendJson(res, 200, {{"ok", true}});
 }
 
+// Makes one mailbox look out of reach, so the per-account failures of combined folders and
+// search can be shown: a 502 with {"error"} by default, or the 409 that asks to reconnect.
+void failMailbox(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const auto id = body.value("mailbox_id", nlohmann::json());
+    if (!id.is_number_integer()) {
+        throw ApiError(400, "\"mailbox_id\" must be a mailbox id.");
+    }
+    Transaction tx(context.db);
+    auto row = tx.query("SELECT user_id FROM mailboxes WHERE id = ?", id.get<std::int64_t>());
+    if (!row.step()) {
+        throw ApiError(404, "No mailbox has the id " + id.dump() + ".");
+    }
+    const MailboxInfo mailbox = requireMailbox(tx, row.integer(0), id.get<std::int64_t>());
+    MailboxFault fault;
+    if (body.value("reconnect", false)) {
+        try {
+            requireModifiable(
+                MailboxInfo{mailbox.id, mailbox.provider, mailbox.address, false, ""});
+        } catch (const ApiError& refusal) {
+            fault.status = refusal.status();
+            fault.body = refusal.body();
+        }
+    } else {
+        fault.status = body.value("status", 502);
+        if (fault.status < 400 || fault.status > 599) {
+            throw ApiError(400, "\"status\" must be an HTTP error status.");
+        }
+        const std::string error = text(body, "error");
+        fault.body = {
+            {"error", error.empty() ? mailbox.address + " could not be reached." : error}};
+    }
+    context.faults.failMailbox(mailbox.id, std::move(fault));
+    sendJson(res, 200, {{"ok", true}});
+}
+
 } // namespace
 
 void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
@@ -151,6 +188,9 @@ void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
                 }));
     server.Post("/__test__/fault", loopbackOnly([&context](const auto& req, auto& res) {
                     setFault(context, req, res);
+                }));
+    server.Post("/__test__/mailbox_fault", loopbackOnly([&context](const auto& req, auto& res) {
+                    failMailbox(context, req, res);
                 }));
     server.Post("/__test__/reset", loopbackOnly([&context](const auto&, auto& res) {
                     context.faults.clear();
