@@ -11,6 +11,7 @@
 #include "mail/imap_mailboxes.h"
 #include "mail/mailbox_discovery.h"
 #include "mail/mailbox_keys.h"
+#include "mail/mailbox_limits.h"
 #include "mail/mailboxes.h"
 #include "mail/oauth_consent.h"
 #include "util/text_util.h"
@@ -26,11 +27,6 @@ namespace tarnwick::service {
 namespace {
 
 namespace key = mailbox_key;
-
-constexpr std::size_t kMaxLabelLength = 100;
-constexpr std::size_t kMaxGroupLength = 100;
-constexpr std::size_t kMaxSignatureLength = 10000;
-constexpr std::size_t kMaxHintLength = 320;
 
 void discover(ServiceContext&, const httplib::Request& req, httplib::Response& res, std::int64_t) {
     const GoogleSignIn google =
@@ -60,7 +56,7 @@ void startOAuth(ServiceContext& context, const httplib::Request& req, httplib::R
         throw ApiError(404, "This sign-in is not available.");
     }
     const std::string hint = trim(req.get_param_value(key::loginHint));
-    if (hint.size() > kMaxHintLength) {
+    if (hint.size() > kMaxMailboxAddressLength) {
         throw ApiError(400, "\"login_hint\" is too long.");
     }
     Transaction tx(context.db);
@@ -132,11 +128,11 @@ void patchMailbox(ServiceContext& context, const httplib::Request& req, httplib:
     requireMailbox(tx, userId, mailboxId);
     if (body.contains(key::label)) {
         tx.run("UPDATE mailboxes SET label = ? WHERE id = ?",
-               trimmedOrEmpty(body[key::label], key::label, kMaxLabelLength), mailboxId);
+               trimmedOrEmpty(body[key::label], key::label, kMaxMailboxLabelLength), mailboxId);
     }
     if (body.contains(key::group)) {
         tx.run("UPDATE mailboxes SET grp = ? WHERE id = ?",
-               trimmedOrEmpty(body[key::group], key::group, kMaxGroupLength), mailboxId);
+               trimmedOrEmpty(body[key::group], key::group, kMaxMailboxGroupLength), mailboxId);
     }
     if (body.contains(key::signature)) {
         tx.run("UPDATE mailboxes SET signature = ? WHERE id = ?",

@@ -3,6 +3,7 @@
 #include "http/api_error.h"
 #include "mail/accounts.h"
 #include "mail/mailbox_keys.h"
+#include "mail/mailbox_limits.h"
 #include "util/sealed_box.h"
 #include "util/text_util.h"
 
@@ -12,8 +13,6 @@ namespace tarnwick::service {
 
 namespace {
 
-constexpr std::size_t kMaxAddressLength = 320;
-constexpr std::size_t kMaxLabelLength = 100;
 constexpr std::size_t kMaxUsernameLength = 320;
 constexpr std::size_t kMaxPasswordLength = 1024;
 constexpr std::size_t kMaxHostLength = 253;
@@ -76,14 +75,14 @@ const char* const kImapNotFetchedYet =
 ImapSettings readImapSettings(const nlohmann::json& body) {
     namespace key = mailbox_key;
     ImapSettings settings;
-    settings.address = requiredText(body, key::address, kMaxAddressLength,
+    settings.address = requiredText(body, key::address, kMaxMailboxAddressLength,
                                     "Enter the email address of this mailbox.");
     if (!looksLikeAddress(settings.address)) {
         throw ApiError(400, "Enter a full email address, such as you@example.org.");
     }
     settings.label = body.value(key::label, nlohmann::json()).is_null()
                          ? settings.address
-                         : trim(textField(body, key::label, kMaxLabelLength, ""));
+                         : trim(textField(body, key::label, kMaxMailboxLabelLength, ""));
     settings.username = requiredText(body, key::username, kMaxUsernameLength,
                                      "Enter the username for this mailbox.");
     // The password is kept exactly as typed: blanks may belong to it.
@@ -124,9 +123,10 @@ std::int64_t joinImapMailbox(Transaction& tx, std::int64_t userId, const ImapSet
     if (taken.step()) {
         throw ApiError(409, settings.address + " is already connected to your account.");
     }
-    const std::int64_t mailboxId = createMailbox(
-        tx, userId,
-        NewMailbox{"imap", settings.address, settings.label, "", "", true, kImapNotFetchedYet});
+    const std::int64_t mailboxId =
+        createMailbox(tx, userId,
+                      NewMailbox{kImapProvider, settings.address, settings.label, "", "", true,
+                                 kImapNotFetchedYet});
     auto insert = tx.query("INSERT INTO imap_accounts (mailbox_id, username, imap_host, "
                            "imap_port, smtp_host, smtp_port, smtp_ssl, sealed_password) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");

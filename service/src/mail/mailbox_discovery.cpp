@@ -1,6 +1,7 @@
 #include "mail/mailbox_discovery.h"
 
 #include "mail/mailbox_keys.h"
+#include "mail/mailbox_limits.h"
 #include "mail/oauth_providers.h"
 #include "util/text_util.h"
 
@@ -70,7 +71,7 @@ nlohmann::json imapReply(std::string_view address, std::string_view domain) {
     for (const KnownImap& known : kKnownImap) {
         for (std::string_view knownDomain : known.domains) {
             if (domain == knownDomain) {
-                return {{key::provider, "imap"},         {key::imapHost, known.imapHost},
+                return {{key::provider, kImapProvider},  {key::imapHost, known.imapHost},
                         {key::imapPort, known.imapPort}, {key::smtpHost, known.smtpHost},
                         {key::smtpPort, known.smtpPort}, {key::smtpSsl, known.smtpSsl},
                         {key::username, address},        {key::help, known.help},
@@ -79,7 +80,7 @@ nlohmann::json imapReply(std::string_view address, std::string_view domain) {
         }
     }
     const std::string host(domain);
-    return {{key::provider, "imap"},
+    return {{key::provider, kImapProvider},
             {key::imapHost, "imap." + host},
             {key::imapPort, kImapPort},
             {key::smtpHost, "smtp." + host},

@@ -4,6 +4,7 @@
 // through a cookie; only that browser can answer, once, before the state expires.
 #include "web/consent_page.h"
 
+#include "mail/mailbox_limits.h"
 #include "mail/oauth_consent.h"
 #include "util/text_util.h"
 #include "util/time_util.h"
@@ -21,7 +22,6 @@ constexpr const char* kDecisionField = "decision";
 constexpr const char* kAllow = "allow";
 constexpr const char* kCookiePrefix = "tarnwick_consent_";
 constexpr std::size_t kCookieNameHashChars = 16;
-constexpr std::size_t kMaxAddressLength = 320;
 
 // Each pending consent has its own cookie, so two open pages do not disturb each other.
 std::string cookieName(const PendingConsent& consent) {
@@ -159,7 +159,7 @@ void answerConsent(ServiceContext& context, const httplib::Request& req, httplib
         return;
     }
     const std::string address = trim(req.get_param_value(kAddressField));
-    const std::string problem = address.size() > kMaxAddressLength
+    const std::string problem = address.size() > kMaxMailboxAddressLength
                                     ? "That address is too long."
                                     : consentProblem(tx, *consent, address);
     if (!problem.empty()) {
