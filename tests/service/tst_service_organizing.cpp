@@ -1,6 +1,5 @@
 // Organising mail on the service: rules on every way mail arrives and on "run", live server
-// folders, search in all folders, the junk counter, mailbox settings and removal, and the
-// honest refusals of what this service cannot do (other providers).
+// folders, search in all folders, the junk counter, mailbox settings and removal.
 #include "service_process.h"
 
 #include <QTest>
@@ -461,7 +460,7 @@ void ServiceOrganizing::mailboxGroupSignatureAndRemoval() {
     QCOMPARE(grouped.json["mailbox"]["group"], "Errands");
     const Reply signed_ = service_.patch(path, {{"signature", "-- \nFay"}}, token_);
     QCOMPARE(signed_.json["mailbox"]["signature"], "-- \nFay");
-    QCOMPARE(service_.patch(path, {{"label", "x"}}, token_).status, 400);
+    QCOMPARE(service_.patch(path, {{"colour", "x"}}, token_).status, 400);
 
     QCOMPARE(service_.del(path, token_).status, 200);
     QVERIFY(mailbox([&](const auto& box) { return box["id"] == shopping["id"]; }).is_null());
@@ -482,10 +481,6 @@ void ServiceOrganizing::honestRefusals_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
-    QTest::newRow("connect imap") << "POST"
-                                  << "/api/native/mailboxes/" << 501;
-    QTest::newRow("oauth") << "POST"
-                           << "/api/native/oauth/google/start/" << 501;
     QTest::newRow("summary of a missing message") << "POST"
                                                   << "/api/native/messages/999999/summary/" << 404;
     QTest::newRow("discover gmail")
@@ -510,7 +505,7 @@ void ServiceOrganizing::honestRefusals() {
         QVERIFY(reply.json["error"].is_string());
     } else if (path.contains("gmail")) {
         QCOMPARE(reply.json["provider"], "google");
-        QCOMPARE(reply.json["oauth"], false);
+        QCOMPARE(reply.json["oauth"], true);
     } else {
         QCOMPARE(reply.json["imap_host"], "imap.corp.example");
         QCOMPARE(reply.json["guessed"], true);

@@ -122,6 +122,7 @@ void MailService::configureServer() {
     registerMessageRoutes(server_, *context_);
     registerAttachmentRoutes(server_, *context_);
     registerMailboxRoutes(server_, *context_);
+    registerAccountRoutes(server_, *context_);
     registerBrowseRoutes(server_, *context_);
     registerDraftRoutes(server_, *context_);
     registerRuleRoutes(server_, *context_);
@@ -130,6 +131,7 @@ void MailService::configureServer() {
     registerInfoPages(server_);
     registerSignupPage(server_, *context_);
     registerAccountDeletionPage(server_, *context_);
+    registerConsentPage(server_, *context_);
 }
 
 int MailService::run() {

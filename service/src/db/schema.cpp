@@ -156,7 +156,36 @@ CREATE INDEX rules_mailbox ON rules(mailbox_id);
 PRAGMA user_version = 1;
 )SQL";
 
-constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema};
+// Version 3: joined mailboxes. The server settings of IMAP mailboxes, with the password
+// sealed (see mail/imap_mailboxes.cpp), and the pending consents of provider sign-ins, of
+// which only the hash of the one-time state is kept.
+constexpr const char* kVersion3 = R"SQL(
+CREATE TABLE imap_accounts (
+    mailbox_id INTEGER PRIMARY KEY REFERENCES mailboxes(id) ON DELETE CASCADE,
+    username TEXT NOT NULL,
+    imap_host TEXT NOT NULL,
+    imap_port INTEGER NOT NULL,
+    smtp_host TEXT NOT NULL,
+    smtp_port INTEGER NOT NULL,
+    smtp_ssl INTEGER NOT NULL,
+    sealed_password BLOB NOT NULL
+);
+CREATE TABLE oauth_consents (
+    state_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    provider TEXT NOT NULL,
+    login_hint TEXT NOT NULL DEFAULT '',
+    mailbox_id INTEGER REFERENCES mailboxes(id) ON DELETE CASCADE,
+    browser_hash TEXT,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX oauth_consents_user ON oauth_consents(user_id, created_at);
+CREATE INDEX oauth_consents_mailbox ON oauth_consents(mailbox_id);
+PRAGMA user_version = 3;
+)SQL";
+
+constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema, kVersion3};
 constexpr int kLatestVersion = static_cast<int>(std::size(kMigrations));
 
 } // namespace
