@@ -60,6 +60,7 @@ std::string sentenceFor(int status) {
 
 MailService::MailService(const Options& options) : options_(options), db_(options.databasePath) {
     settings_.waitHold = options.waitHold;
+    settings_.maxWaitingPolls = options.maxWaitingPolls;
     links_ = std::make_unique<AttachmentLinks>(linkSecret(db_));
     context_ =
         std::make_unique<ServiceContext>(ServiceContext{db_, mail_, *links_, settings_, faults_});

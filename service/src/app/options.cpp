@@ -112,6 +112,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
              o.waitHold = std::chrono::seconds(seconds);
              return true;
          }},
+        {"--max-waiting-polls",
+         [&](const std::string& v) { return readNumber(v, o.maxWaitingPolls, 1, 4096); }},
         {"--public-origin",
          [&](const std::string& v) {
              auto origin = normalisedOrigin(v);
@@ -199,6 +201,8 @@ std::string helpText() {
            "  --public-origin URL     scheme, host and port that download links start\n"
            "                          with, such as https://mail.example.org (default: the\n"
            "                          address it listens on)\n"
+           "  --max-waiting-polls N   how many wait/ requests are held at once; one more\n"
+           "                          is told to come back later (default 256)\n"
            "  --help                  show this text\n"
            "\n"
            "For automated tests:\n"

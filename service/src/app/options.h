@@ -27,6 +27,7 @@ struct Options {
     bool testControls = false;
     std::vector<AccountSpec> users;
     std::chrono::milliseconds waitHold{38000};
+    int maxWaitingPolls = 256;
     // Scheme, host and port that links handed to clients start with; empty: the address the
     // service listens on.
     std::string publicOrigin;
