@@ -341,28 +341,34 @@ void ServiceReliability::waitingPollsBeyondTheLimitAreSentBack() {
 
 void ServiceReliability::oversizedBodiesAreRefusedBeforeTheyArrive_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("length"); // the Content-Length announced; no body follows
+    QTest::addColumn<QString>("header"); // the length announced; no body follows
+    QTest::addColumn<int>("status");
     QTest::newRow("preferences over 1 MiB") << "/api/native/preferences/"
-                                            << "1048577";
+                                            << "Content-Length: 1048577" << 413;
     QTest::newRow("draft over 8 MiB") << "/api/native/drafts/"
-                                      << "8388609";
+                                      << "Content-Length: 8388609" << 413;
     QTest::newRow("send over 48 MiB") << "/api/native/send/"
-                                      << "50331649";
-    QTest::newRow("a length no number holds") << "/api/native/send/"
-                                              << "999999999999999999999999999";
+                                      << "Content-Length: 50331649" << 413;
+    QTest::newRow("a length no number holds")
+        << "/api/native/send/"
+        << "Content-Length: 999999999999999999999999999" << 413;
     QTest::newRow("web page over 1 MiB") << "/signup/"
-                                         << "2000000";
+                                         << "Content-Length: 2000000" << 413;
+    QTest::newRow("draft in chunks") << "/api/native/drafts/"
+                                     << "Transfer-Encoding: chunked" << 411;
 }
 
 void ServiceReliability::oversizedBodiesAreRefusedBeforeTheyArrive() {
     QFETCH(QString, path);
-    QFETCH(QString, length);
+    QFETCH(QString, header);
+    QFETCH(int, status);
     const std::string request = "POST " + path.toStdString() +
                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                "application/json\r\nContent-Length: " +
-                                length.toStdString() + "\r\n\r\n{\"subject\":\"";
+                                "application/json\r\n" +
+                                header.toStdString() + "\r\n\r\n{\"subject\":\"";
     const RawExchange exchange = exchangeRaw(service_.port(), request, 3000);
-    QVERIFY2(exchange.received.rfind("HTTP/1.1 413 ", 0) == 0, exchange.received.c_str());
+    const std::string statusLine = "HTTP/1.1 " + std::to_string(status) + " ";
+    QVERIFY2(exchange.received.rfind(statusLine, 0) == 0, exchange.received.c_str());
     QVERIFY(exchange.received.find("Connection: close\r\n") != std::string::npos);
     QVERIFY(exchange.closed);
 }

@@ -46,21 +46,14 @@ std::size_t largestBodyLimit() {
     return largest;
 }
 
-httplib::Server::HandlerResponse refuseOversizedBody(const httplib::Request& req,
-                                                     httplib::Response& res) {
-    const std::string length = req.get_header_value("Content-Length");
-    std::size_t bytes = 0;
-    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-    const bool tooLarge = error == std::errc::result_out_of_range ||
-                          (error == std::errc() && bytes > limitFor(req.path));
-    if (!tooLarge) {
-        return httplib::Server::HandlerResponse::Unhandled;
-    }
-    const std::string sentence = "The request is too large.";
+namespace {
+
+httplib::Server::HandlerResponse refuse(const httplib::Request& req, httplib::Response& res,
+                                        int status, const std::string& sentence) {
     if (req.path.rfind("/api/native/", 0) == 0) {
-        sendError(res, 413, sentence);
+        sendError(res, status, sentence);
     } else {
-        res.status = 413;
+        res.status = status;
         res.set_content(sentence, "text/plain; charset=utf-8");
     }
     // The library marks the reply "Connection: close" when the request asks for it; the
@@ -70,6 +63,25 @@ httplib::Server::HandlerResponse refuseOversizedBody(const httplib::Request& req
     headers.emplace("Connection", "close");
     PendingDrop::mark(req, PendingDrop::Moment::AfterReply);
     return httplib::Server::HandlerResponse::Handled;
+}
+
+} // namespace
+
+httplib::Server::HandlerResponse refuseOversizedBody(const httplib::Request& req,
+                                                     httplib::Response& res) {
+    const std::size_t limit = limitFor(req.path);
+    // A body in chunks has no length to check up front; the library stops reading one at the
+    // largest limit, so only the paths that allow that much take one.
+    if (req.has_header("Transfer-Encoding") && limit < largestBodyLimit()) {
+        return refuse(req, res, 411, "Send the request with a Content-Length.");
+    }
+    const std::string length = req.get_header_value("Content-Length");
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+    if (error == std::errc::result_out_of_range || (error == std::errc() && bytes > limit)) {
+        return refuse(req, res, 413, "The request is too large.");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
 }
 
 void closeAfterRefusal(const httplib::Request& req) {

@@ -12,7 +12,9 @@ std::size_t largestBodyLimit();
 
 // Before routing: a request whose Content-Length is over its path's limit gets 413 at once,
 // before its body is read, and its connection is closed after the reply (the unread body
-// would otherwise be taken for the next request). Unhandled for every other request.
+// would otherwise be taken for the next request). A body sent in chunks, without a
+// Content-Length, gets 411 the same way unless its path takes the largest bodies.
+// Unhandled for every other request.
 httplib::Server::HandlerResponse refuseOversizedBody(const httplib::Request& req,
                                                      httplib::Response& res);
 
