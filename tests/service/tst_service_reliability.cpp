@@ -233,6 +233,16 @@ void ServiceReliability::repeatedSendAfterALostReply() {
     // Nor does the late upload bring the sent draft back.
     QCOMPARE(withSubject(service_.get("/api/native/drafts/", dana_).json["drafts"], subject).size(),
              std::size_t(0));
+
+    // Other text under the sent draft's id is somebody's work, and is kept.
+    draft["body"] = "Written on another device meanwhile";
+    const Reply edited = service_.post("/api/native/drafts/", draft, dana_);
+    QCOMPARE(edited.status, 200);
+    QCOMPARE(edited.json["draft"]["version"], 1);
+    const auto kept =
+        withSubject(service_.get("/api/native/drafts/", dana_).json["drafts"], subject);
+    QCOMPARE(kept.size(), std::size_t(1));
+    QCOMPARE(kept[0]["body"], "Written on another device meanwhile");
 }
 
 void ServiceReliability::repeatedDraftUploadsChangeNothing() {

@@ -48,6 +48,7 @@ std::optional<std::string> normalisedOrigin(std::string_view text) {
         if (rest.rfind(candidate, 0) == 0) {
             scheme = std::string(candidate);
             rest.remove_prefix(candidate.size());
+            break;
         }
     }
     if (!rest.empty() && rest.back() == '/') {

@@ -155,15 +155,16 @@ CREATE INDEX rules_mailbox ON rules(mailbox_id);
 PRAGMA user_version = 1;
 )SQL";
 
-// Version 2: what lets a repeated request find the result of the first. A sent draft's key
-// and version, with the message it became; and the new id of a message that came back into
-// the synchronised set, under its old id.
+// Version 2: what lets a repeated request find the result of the first. A sent draft's key,
+// version and a hash of its text, with the message it became; and the new id of a message that came
+// back into the synchronised set, under its old id.
 constexpr const char* kVersion2 = R"SQL(
 CREATE TABLE sent_drafts (
     user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
     draft_key TEXT NOT NULL,
     version INTEGER NOT NULL,
     message_id INTEGER NOT NULL,
+    content_hash BLOB NOT NULL,
     sent_at INTEGER NOT NULL,
     PRIMARY KEY (user_id, draft_key)
 );

@@ -3,6 +3,7 @@
 #include "http/api_error.h"
 #include "mail/mailboxes.h"
 #include "mail/messages.h"
+#include "util/crypto_util.h"
 #include "util/time_util.h"
 
 #include <algorithm>
@@ -157,6 +158,18 @@ DraftContent readContent(Transaction& tx, std::int64_t userId, const nlohmann::j
     return content;
 }
 
+// A digest of what a draft says and to whom; the time it is scheduled for is left out, as
+// it is not part of the message sent.
+std::string contentHash(const DraftContent& content) {
+    const auto optional = [](const std::optional<std::int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    const nlohmann::json parts = {
+        optional(content.mailboxId), content.recipient, content.cc,   content.bcc,
+        optional(content.replyToId), content.subject,   content.body, content.html};
+    return sha256(parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 // The reply to an upload of a draft that was sent: the uploaded text under the version
 // that was sent, stored nowhere, so the draft leaves the client's list at its next sync.
 nlohmann::json sentDraftRecord(const DraftKey& key, const DraftContent& content,
@@ -198,10 +211,14 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
     const DraftContent content = readContent(tx, userId, body);
     const auto existing = findDraft(tx, userId, key);
     if (!existing) {
-        // A sent draft is finished: a late or repeated upload must not bring it back, nor
-        // let a repeated send send it twice.
+        // A sent draft is finished: a late or repeated upload of its text must not bring it
+        // back, nor let a repeated send send it twice. Other text is the user's and is kept,
+        // as a new draft under this id.
         if (const auto sent = findSentDraft(tx, userId, key)) {
-            return sentDraftRecord(key, content, *sent);
+            if (sent->contentHash == contentHash(content)) {
+                return sentDraftRecord(key, content, *sent);
+            }
+            tx.run("DELETE FROM sent_drafts WHERE user_id = ? AND draft_key = ?", userId, key.text);
         }
     }
     // The same text again, based on the stored version or on the one before it (a repeat
@@ -241,22 +258,31 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
 
 void rememberSentDraft(Transaction& tx, std::int64_t draftRow, std::int64_t messageId) {
     const std::int64_t now = nowMs();
+    const auto draft = draftByRow(tx, draftRow);
+    if (!draft) {
+        return;
+    }
     tx.run("DELETE FROM sent_drafts WHERE user_id = (SELECT user_id FROM drafts WHERE row = ?) "
            "AND sent_at < ?",
            draftRow, now - kSentDraftMemoryMs);
-    tx.run("INSERT OR REPLACE INTO sent_drafts (user_id, draft_key, version, message_id, sent_at) "
-           "SELECT user_id, draft_key, version, ?, ? FROM drafts WHERE row = ?",
-           messageId, now, draftRow);
+    auto insert = tx.query("INSERT OR REPLACE INTO sent_drafts (user_id, draft_key, version, "
+                           "message_id, content_hash, sent_at) "
+                           "SELECT user_id, draft_key, version, ?, ?, ? FROM drafts WHERE row = ?",
+                           messageId);
+    insert.bindBlob(2, contentHash(contentOf(*draft)));
+    insert.bind(3, now);
+    insert.bind(4, draftRow);
+    insert.run();
 }
 
 std::optional<SentDraft> findSentDraft(Transaction& tx, std::int64_t userId, const DraftKey& key) {
-    auto row = tx.query("SELECT version, message_id, sent_at FROM sent_drafts "
+    auto row = tx.query("SELECT version, message_id, content_hash, sent_at FROM sent_drafts "
                         "WHERE user_id = ? AND draft_key = ?",
                         userId, key.text);
     if (!row.step()) {
         return std::nullopt;
     }
-    return SentDraft{row.integer(0), row.integer(1), row.integer(2)};
+    return SentDraft{row.integer(0), row.integer(1), row.blob(2), row.integer(3)};
 }
 
 void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::int64_t> sendAt) {
