@@ -174,6 +174,16 @@ void ServiceUnits::options_data() {
                                         "--wait-seconds",
                                         "2"}
                          << true;
+    QTest::newRow("public origin and waiting polls")
+        << QStringList{"--public-origin", "https://[::1]:8443/", "--max-waiting-polls", "4096"}
+        << true;
+    QTest::newRow("public origin with a path")
+        << QStringList{"--public-origin", "https://mail.example.org/tarnwick"} << false;
+    QTest::newRow("public origin without scheme")
+        << QStringList{"--public-origin", "mail.example.org"} << false;
+    QTest::newRow("public origin with a user")
+        << QStringList{"--public-origin", "http://me@mail.example.org"} << false;
+    QTest::newRow("no waiting polls") << QStringList{"--max-waiting-polls", "0"} << false;
     QTest::newRow("demo email alone") << QStringList{"--demo-email", "a@b.co"} << false;
     QTest::newRow("too many messages")
         << QStringList{"--demo-email", "a@b.co",          "--demo-password",
@@ -198,6 +208,9 @@ void ServiceUnits::options() {
     if (accepted && arguments.contains("--user")) {
         QCOMPARE(parsed.options.users.at(0).password, std::string("p:w"));
         QCOMPARE(parsed.options.waitHold, std::chrono::milliseconds(2000));
+    }
+    if (accepted && arguments.contains("--public-origin")) {
+        QCOMPARE(parsed.options.publicOrigin, std::string("https://[::1]:8443"));
     }
 }
 

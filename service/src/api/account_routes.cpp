@@ -38,17 +38,6 @@ void discover(ServiceContext&, const httplib::Request& req, httplib::Response& r
     sendJson(res, 200, *reply);
 }
 
-// The origin the app reached this service at: the consent page is opened on the same
-// computer, so the browser reaches it there too.
-std::string requestOrigin(const httplib::Request& req) {
-    static const std::regex hostAndPort(R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]+)(:[0-9]{1,5})?$)");
-    const std::string host = req.get_header_value("Host");
-    if (std::regex_match(host, hostAndPort)) {
-        return "http://" + host;
-    }
-    return "http://127.0.0.1:" + std::to_string(req.local_port);
-}
-
 void startOAuth(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                 std::int64_t userId) {
     const OAuthProvider* provider = findOAuthProvider(req.matches[1].str());
@@ -62,7 +51,7 @@ void startOAuth(ServiceContext& context, const httplib::Request& req, httplib::R
     Transaction tx(context.db);
     const std::string state = startConsent(tx, userId, *provider, hint, nowMs());
     tx.commit();
-    sendJson(res, 200, {{key::url, requestOrigin(req) + consentPageUrl(state)}});
+    sendJson(res, 200, {{key::url, context.settings.publicOrigin + consentPageUrl(state)}});
 }
 
 // The key is read outside the database's lock: it is a file of its own.

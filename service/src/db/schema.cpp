@@ -185,7 +185,31 @@ CREATE INDEX oauth_consents_mailbox ON oauth_consents(mailbox_id);
 PRAGMA user_version = 3;
 )SQL";
 
-constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema, kVersion3};
+// Version 4: what lets a repeated request find the result of the first. A sent draft's key,
+// version and a hash of its text, with the message it became; and the new id of a message that came
+// back into the synchronised set, under its old id.
+constexpr const char* kVersion4 = R"SQL(
+CREATE TABLE sent_drafts (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    draft_key TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    message_id INTEGER NOT NULL,
+    content_hash BLOB NOT NULL,
+    sent_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, draft_key)
+);
+CREATE TABLE message_renames (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    old_id INTEGER NOT NULL,
+    new_id INTEGER NOT NULL,
+    renamed_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, old_id)
+);
+CREATE INDEX message_renames_new ON message_renames(user_id, new_id);
+PRAGMA user_version = 4;
+)SQL";
+
+constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema, kVersion3, kVersion4};
 constexpr int kLatestVersion = static_cast<int>(std::size(kMigrations));
 
 } // namespace

@@ -80,6 +80,12 @@ struct MessageLocation {
 };
 std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId, std::int64_t id);
 
+// Like findMessage, and when the id is gone because the message came back into the
+// synchronised set under a new id, finds it under that id: a client that repeats a request
+// whose reply it lost still names the old one.
+std::optional<MessageLocation> findMessageFollowingMoves(Transaction& tx, std::int64_t userId,
+                                                         std::int64_t id);
+
 // Moves a message to a folder of its mailbox and returns its id afterwards: a message that
 // comes (back) into the synchronised set gets a new id above every id of the user, because
 // clients only ask for ids above the newest they hold.

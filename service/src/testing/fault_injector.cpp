@@ -59,7 +59,11 @@ httplib::Server::HandlerResponse FaultInjector::apply(const httplib::Request& re
     if (fault->delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     }
-    if (fault->close) {
+    if (fault->drop == DropPoint::AfterHandling) {
+        PendingDrop::mark(req, PendingDrop::Moment::BeforeReply);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (fault->drop == DropPoint::BeforeHandling) {
         dropConnection(req);
         res.status = 500;
         res.set_header("Connection", "close");
@@ -71,6 +75,10 @@ httplib::Server::HandlerResponse FaultInjector::apply(const httplib::Request& re
         return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+void FaultInjector::afterHandling(const httplib::Request& req) {
+    PendingDrop::dropIfMarked(req, PendingDrop::Moment::BeforeReply);
 }
 
 } // namespace tarnwick::service

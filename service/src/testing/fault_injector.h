@@ -12,6 +12,10 @@
 
 namespace tarnwick::service {
 
+// When a dropped connection is dropped: before the request is handled (nothing happened,
+// as when a request is lost on its way) or after (the work is done, only the reply is lost).
+enum class DropPoint { None, BeforeHandling, AfterHandling };
+
 // A failure that the test controls make the service produce for requests whose path
 // starts with `pathPrefix`: a delay, then either a dropped connection, a reply of its
 // own, or (with neither) the normal reply.
@@ -21,7 +25,7 @@ struct Fault {
     std::string body;
     std::string contentType = "application/json";
     int delayMs = 0;
-    bool close = false;
+    DropPoint drop = DropPoint::None;
     int remaining = 1; // how many more requests it hits
     int passFirst = 0; // how many matching requests still go through untouched before it hits
 };
@@ -47,6 +51,11 @@ public:
     // Applies a fault, if one matches, before the request is routed. Returns Handled when
     // the fault answered (or dropped) the request itself.
     httplib::Server::HandlerResponse apply(const httplib::Request& req, httplib::Response& res);
+
+    // Called once the request was handled and before its reply is written: drops the
+    // connection when the fault that apply() took asked for that. Every request passes here
+    // on the thread that handled it.
+    void afterHandling(const httplib::Request& req);
 
 private:
     std::mutex mutex_;

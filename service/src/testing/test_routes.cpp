@@ -112,13 +112,38 @@ void addMailbox(ServiceContext& context, const httplib::Request& req, httplib::R
     sendJson(res, 200, {{"id", id}});
 }
 
+// A fault's path: relative to /api/native/ ("messages/") or the full path
+// ("/api/native/messages/"); other paths have no faults.
+std::string apiPathPrefix(const std::string& path) {
+    constexpr std::string_view api = "/api/native/";
+    if (path.rfind(api, 0) == 0) {
+        return path;
+    }
+    if (path.empty() || path.front() == '/') {
+        throw ApiError(400, "\"path\" must be a path under /api/native/, such as "
+                            "\"messages/\" or \"/api/native/messages/\".");
+    }
+    return std::string(api) + path;
+}
+
+// "close": false, true or "before" (drop before handling), "after" (handle, then drop).
+DropPoint dropPoint(const nlohmann::json& close) {
+    if (close == false) {
+        return DropPoint::None;
+    }
+    if (close == true || close == "before") {
+        return DropPoint::BeforeHandling;
+    }
+    if (close == "after") {
+        return DropPoint::AfterHandling;
+    }
+    throw ApiError(400, "\"close\" must be true, \"before\" or \"after\".");
+}
+
 void setFault(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = requireJsonObject(req);
     Fault fault;
-    fault.pathPrefix = text(body, "path", true);
-    if (fault.pathPrefix.rfind("/api/native/", 0) != 0) {
-        throw ApiError(400, "\"path\" must start with /api/native/.");
-    }
+    fault.pathPrefix = apiPathPrefix(text(body, "path", true));
     if (body.contains("status")) {
         if (!body["status"].is_number_integer() || body["status"] < 100 || body["status"] > 599) {
             throw ApiError(400, "\"status\" must be an HTTP status code.");
@@ -130,7 +155,7 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
         fault.contentType = text(body, "content_type");
     }
     fault.delayMs = body.value("delay_ms", 0);
-    fault.close = body.value("close", false);
+    fault.drop = dropPoint(body.value("close", nlohmann::json(false)));
     fault.remaining = body.value("times", 1);
     fault.passFirst = body.value("after", 0);
     if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.remaining < 1 || fault.passFirst < 0) {
