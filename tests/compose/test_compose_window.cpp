@@ -1,11 +1,14 @@
 // The compose window driven through its widgets against the bundled service.
 #include "client/base/message_order.h"
 #include "client/compose/ui/compose_window.h"
+#include "client/later/later_times.h"
+#include "client/platform/platform.h"
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 #include "tests/home/service_fixture.h"
 #include "tests/support/await.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -183,6 +186,43 @@ private slots:
                      ->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)
                      .size(),
                  10);
+        window->deleteLater();
+    }
+
+    // Send later: the later dialog's first choice schedules the message; it stays among the
+    // drafts with its time, not local.
+    void sendLaterSchedules() {
+        QPointer<Compose> window = open();
+        const QString subject = tagged("Tomorrow");
+        QTest::keyClicks(child<QLineEdit>(window, "to"), QStringLiteral("someone@example.org"));
+        QTest::keyClicks(child<QLineEdit>(window, "subject"), subject);
+        QTest::keyClicks(child<QTextEdit>(window, "body"), QStringLiteral("Later, please"));
+        child<QToolButton>(window, "sendLater")->click();
+        QDialog* later = nullptr;
+        QTRY_VERIFY((later = window->findChild<QDialog*>(QStringLiteral("pickLater"))));
+        QList<QPushButton*> options = later->findChildren<QPushButton*>("laterOption");
+        QVERIFY(options.size() >= 3);
+        QCOMPARE(options.last()->accessibleName(), QStringLiteral("Pick date and time…"));
+        const QString choice = options.first()->accessibleName();
+        const QDateTime expected = laterChoices(now()).first().when;
+        options.first()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 20000);
+        const std::optional<Record> scheduled = withSubject(shared->store->drafts, subject);
+        QVERIFY2(scheduled, qPrintable(choice));
+        QVERIFY(!scheduled->isTrue("local"));
+        QCOMPARE(scheduled->text("send_at"), expected.toUTC().toString(Qt::ISODate));
+    }
+
+    // Leaving the app with unsaved edits saves them on this device at once.
+    void leavingTheAppSavesOnTheDevice() {
+        QPointer<Compose> window = open();
+        const QString subject = tagged("Away");
+        QTest::keyClicks(child<QLineEdit>(window, "subject"), subject);
+        // As the platform tells the application when the user switches to another program.
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QTRY_VERIFY_WITH_TIMEOUT(withSubject(shared->store->drafts, subject),
+                                 Compose::saveDelayMs / 2);
+        QVERIFY(withSubject(shared->store->drafts, subject)->isTrue("local"));
         window->deleteLater();
     }
 

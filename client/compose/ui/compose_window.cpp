@@ -71,6 +71,9 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
       m_continuesDraft(draft.has_value()) {
     setObjectName(QStringLiteral("compose"));
     setModal(true);
+    // Fields are rows with a line under them, not boxes.
+    setStyleSheet(QStringLiteral("#compose QLineEdit, #compose QComboBox { border: none; "
+                                 "background: transparent; padding: 0; }"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -47,20 +48,29 @@ EditorToolbar::EditorToolbar(QTextEdit* editor, QWidget* parent)
     redo->setEnabled(false);
     connect(m_editor, &QTextEdit::undoAvailable, undo, &QWidget::setEnabled);
     connect(m_editor, &QTextEdit::redoAvailable, redo, &QWidget::setEnabled);
-    button(compose_icons::bold, tr("Bold"),
-           toggle([](QTextCharFormat& f,
-                     bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); },
-                  [](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; }));
-    button(compose_icons::italic, tr("Italic"),
-           toggle([](QTextCharFormat& f, bool on) { f.setFontItalic(on); },
-                  [](const QTextCharFormat& f) { return f.fontItalic(); }));
-    button(compose_icons::underline, tr("Underline"),
-           toggle([](QTextCharFormat& f, bool on) { f.setFontUnderline(on); },
-                  [](const QTextCharFormat& f) { return f.fontUnderline(); }));
+    auto* bold =
+        button(compose_icons::bold, tr("Bold"),
+               toggle([](QTextCharFormat& f,
+                         bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); },
+                      [](const QTextCharFormat& f) { return f.fontWeight() > QFont::Normal; }));
+    auto* italic = button(compose_icons::italic, tr("Italic"),
+                          toggle([](QTextCharFormat& f, bool on) { f.setFontItalic(on); },
+                                 [](const QTextCharFormat& f) { return f.fontItalic(); }));
+    auto* underline = button(compose_icons::underline, tr("Underline"),
+                             toggle([](QTextCharFormat& f, bool on) { f.setFontUnderline(on); },
+                                    [](const QTextCharFormat& f) { return f.fontUnderline(); }));
     button(compose_icons::strikethrough, tr("Strikethrough"),
            toggle([](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); },
                   [](const QTextCharFormat& f) { return f.fontStrikeOut(); }));
     button(compose_icons::clearFormatting, tr("Clear formatting"), [this] { clearFormatting(); });
+    // The usual keys for the usual styles, while the cursor is in the text.
+    for (auto [made, keys] :
+         {std::pair{bold, QKeySequence::Bold}, std::pair{italic, QKeySequence::Italic},
+          std::pair{underline, QKeySequence::Underline}}) {
+        auto* shortcut = new QShortcut(keys, m_editor);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, made, &QToolButton::click);
+    }
     row->addWidget(new _ToolDivider(this));
     button(compose_icons::numberedList, tr("Numbered list"), [this] { toggleList(true); });
     button(compose_icons::bulletedList, tr("Bulleted list"), [this] { toggleList(false); });
