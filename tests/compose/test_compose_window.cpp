@@ -9,11 +9,13 @@
 #include "tests/support/await.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -224,6 +226,45 @@ private slots:
                                  Compose::saveDelayMs / 2);
         QVERIFY(withSubject(shared->store->drafts, subject)->isTrue("local"));
         window->deleteLater();
+    }
+
+    // The app dies while the draft is on its way up: after a restart the draft is there,
+    // read from the device's cache, and the service gets it in the end.
+    void draftSurvivesAKillMidUpload() {
+        QStandardPaths::setTestModeEnabled(true);
+        auto& vault = shared->platform.vault->values;
+        vault.insert("server", shared->service.origin());
+        vault.insert("token", *shared->store->token);
+        vault.insert("email", ServiceFixture::address);
+        auto first = std::make_unique<MailStore>();
+        await(first->init());
+        QVERIFY(!first->boxes.empty());
+        QWidget home;
+        home.resize(900, 700);
+        home.show();
+        QPointer<Compose> window = openCompose(*first, &home);
+        const QString subject = tagged("Unfinished");
+        shared->fault("drafts/", QJsonObject{{"status", 500}, {"delay_ms", 4000}, {"body", "{}"}});
+        QTest::keyClicks(child<QLineEdit>(window, "to"), ServiceFixture::address);
+        QTest::keyClicks(child<QLineEdit>(window, "subject"), subject);
+        QTest::keyClicks(child<QTextEdit>(window, "body"), QStringLiteral("Half a sente"));
+        // Saved on the device; the upload hangs in the service.
+        QTRY_VERIFY_WITH_TIMEOUT(withSubject(first->drafts, subject), 3000);
+        QTest::qWait(200);
+        QVERIFY(first->_draftUploads.busy());
+        delete window;
+        first->dispose();
+        first.release()->deleteLater(); // the process ends: nothing more runs for it
+
+        MailStore restarted;
+        restarted.persistCache = false;
+        await(restarted.init());
+        const std::optional<Record> kept = withSubject(restarted.drafts, subject);
+        QVERIFY(kept);
+        QCOMPARE(kept->text("body"), QStringLiteral("Half a sente"));
+        QTRY_VERIFY_WITH_TIMEOUT(withSubject(serviceDrafts(), subject), 15000);
+        for (const char* key : {"server", "token", "email", "cache_key"})
+            vault.remove(key);
     }
 
     // A continued scheduled draft says so until sending starts.

@@ -39,12 +39,14 @@ QCoro::Task<bool> Compose::_persistDraft(DraftUpload upload) {
 
     // The step is a plain lambda handing over to a coroutine function: GCC 12 destroys the
     // captures of a capturing coroutine lambda twice.
+    // The step holds the chain too: a save outlives a window that goes away meanwhile.
+    auto saves = m_saves;
     auto step = [self = QPointer<Compose>(this), store = &m_store, draft = m_draft,
-                 lastResult = m_lastSaveResult, fields, upload, edits] {
+                 lastResult = m_lastSaveResult, fields, upload, edits, saves] {
         return _saveStep(self, store, draft, lastResult, fields, upload, edits);
     };
     // Each save waits for the one before, so it builds on the version that one got back.
-    const bool saved = co_await m_saves->run(std::move(step));
+    const bool saved = co_await saves->run(std::move(step));
     co_return saved;
 }
 
