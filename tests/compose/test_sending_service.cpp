@@ -7,9 +7,13 @@
 #include "tests/home/service_fixture.h"
 #include "tests/support/await.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <qcoronetworkreply.h>
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -34,6 +38,19 @@ OutgoingMail mailTo(const QString& recipient, const QString& subject) {
 RecordList serviceDrafts() {
     Record page = MailboxApi::_json(await(shared->store->call(endpoints::draftsPage)));
     return rows(page, "drafts");
+}
+
+QCoro::Task<> postControl(QUrl url, QByteArray body) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    std::unique_ptr<QNetworkReply> reply(co_await network.post(request, body));
+}
+
+// The service's own clock moves on; the client's stays.
+void advanceServiceClock(qint64 ms) {
+    await(postControl(QUrl(shared->service.origin() + "/__test__/clock"),
+                      QJsonDocument(QJsonObject{{"advance_ms", ms}}).toJson()));
 }
 
 std::optional<Record> withSubject(const RecordList& list, const QString& subject) {
@@ -121,15 +138,20 @@ private slots:
         QVERIFY(!cancelled->isText("send_at"));
     }
 
-    // The service sends a scheduled draft when it is due.
+    // Scheduled two minutes ahead, the message waits among the drafts; once the service's
+    // clock has passed that time, the service sends it.
     void scheduledDraftGoesWhenDue() {
         MailStore& store = *shared->store;
         const QString subject = tagged("Soon");
         OutgoingMail mail = mailTo(ServiceFixture::address, subject);
-        mail.sendAt = QDateTime::currentDateTimeUtc().addSecs(3);
+        mail.sendAt = QDateTime::currentDateTimeUtc().addSecs(120);
         QCOMPARE(await(send(store, mail)), std::nullopt);
+        QTest::qWait(1000);
         QVERIFY(withSubject(serviceDrafts(), subject));
-        QTRY_VERIFY_WITH_TIMEOUT(!withSubject(serviceDrafts(), subject), 10000);
+        QVERIFY(withSubject(store.drafts, subject));
+
+        advanceServiceClock(121000);
+        QTRY_VERIFY_WITH_TIMEOUT(!withSubject(serviceDrafts(), subject), 5000);
         await(store.sync());
         QVERIFY(withSubject(store.messages, subject));
         QVERIFY(!withSubject(store.drafts, subject));
