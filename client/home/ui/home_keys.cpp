@@ -16,6 +16,7 @@ void MailHome::buildShortcuts() {
         result->setContext(Qt::WidgetWithChildrenShortcut);
         connect(result, &QShortcut::activated, this, std::move(action));
     };
+    shortcut(Qt::CTRL | Qt::Key_N, [this] { compose(); });
     shortcut(Qt::CTRL | Qt::Key_R, [this] { respond(QStringLiteral("reply")); });
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_R, [this] { respond(QStringLiteral("reply_all")); });
     shortcut(Qt::CTRL | Qt::Key_J, [this] { respond(QStringLiteral("forward")); });

@@ -18,6 +18,7 @@
 #include "client/base/vault_keys.h"
 #include "client/notify/notifications.h"
 #include "client/reader/ui/reader.h"
+#include "client/compose/ui/compose_window.h"
 #include "client/base/message_facts.h"
 #include "client/theme/ui/theme.h"
 
@@ -100,7 +101,8 @@ void MailHome::buildWindow() {
     m_sidebarColumn->setFixedWidth(wideSidebarWidth);
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
-    m_sidebar = new Sidebar(m_store, {[this](const QString& view) { _pick(view); }, [] {}},
+    m_sidebar = new Sidebar(m_store,
+                            {[this](const QString& view) { _pick(view); }, [this] { compose(); }},
                             m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
@@ -131,8 +133,7 @@ void MailHome::buildWindow() {
         }
         }
     };
-    // Drafts open in the compose window, which arrives with composing.
-    rows.openDraft = [](const Record&) {};
+    rows.openDraft = [this](const Record& draft) { compose(draft); };
     rows.searchAll = [this] { _searchAll(); };
     m_list = new MessageListPane(m_store, rows, m_body);
     row->addWidget(m_list);
@@ -146,7 +147,9 @@ void MailHome::buildWindow() {
                                                                                 : 0xFFFFFFFF)),
                                       texts::newMail, this);
     setButtonKind(m_newMailButton, ButtonKind::Filled);
+    m_newMailButton->setObjectName(QStringLiteral("floatingNewMail"));
     m_newMailButton->setFixedHeight(44);
+    connect(m_newMailButton, &QPushButton::clicked, this, [this] { compose(); });
     m_newMailButton->hide();
     m_notices->raise();
 }
@@ -241,6 +244,7 @@ void MailHome::arrange(HomeLayout layout) {
     hooks.onAction = [this](const QString& action) { respond(action); };
     hooks.onFindMailWith = [this](const QString& text) { findMailWith(text); };
     hooks.showNotice = [this](const Notice& notice) { m_notices->showNotice(notice); };
+    hooks.onCompose = [this](const Record& preset) { compose(std::nullopt, preset); };
     if (layout == HomeLayout::Narrow)
         hooks.onBack = [this] {
             _reading = false;
@@ -256,8 +260,21 @@ void MailHome::showBody() {
     m_list->setVisible(!readerInstead);
     m_reader->setVisible(!narrow || readerInstead);
     m_readerDivider->setVisible(!narrow);
-    // The compose window arrives with composing; until then the button is not offered.
-    m_newMailButton->setVisible(false);
+    // Narrow windows have no sidebar button: a floating one sits at the bottom right.
+    const bool floating = narrow && !_reading;
+    m_newMailButton->setVisible(floating);
+    if (floating) {
+        constexpr int margin = 16;
+        m_newMailButton->adjustSize();
+        m_newMailButton->move(width() - m_newMailButton->width() - margin,
+                              height() - m_newMailButton->height() - margin);
+        m_newMailButton->raise();
+        m_notices->raise();
+    }
+}
+
+void MailHome::compose(std::optional<Record> draft, std::optional<Record> preset) {
+    openCompose(m_store, this, std::move(draft), std::move(preset));
 }
 
 void MailHome::redraw() {
@@ -279,6 +296,7 @@ void MailHome::redraw() {
 void MailHome::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange(homeLayoutFor(width()));
+    showBody(); // keeps the floating button in its corner
 }
 
 void MailHome::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/base/record.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
 #include "client/home/ui/search_field.h"
@@ -26,7 +27,6 @@ class Reader;
 class Sidebar;
 class SlidePanel;
 class TopBar;
-class Record;
 
 // The time and message of the last tap on a row, to tell a double click.
 struct LastTap {
@@ -59,6 +59,10 @@ public:
     void _searchAll();
     // Opens the next (1) or previous (-1) message of the view.
     void _move(int step);
+    // Opens the compose window over the home screen: a new message, a draft to continue, or
+    // a preset of starting values.
+    void compose(std::optional<Record> draft = std::nullopt,
+                 std::optional<Record> preset = std::nullopt);
 
     HomeLayout layoutKind() const { return m_layout; }
     bool reading() const { return _reading; }

@@ -1,6 +1,7 @@
 #include "client/home/ui/row_painting.h"
 
 #include "client/format/date_labels.h"
+#include "client/later/later_times.h"
 #include "client/widgets/avatar.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_row_delegate.h"
@@ -144,7 +145,7 @@ void paintDraftRow(QPainter& painter, const QRect& row, const Record& draft, boo
     QString time;
     bool scheduled = false;
     if (auto sendAt = parseTime(draft.text("send_at"))) {
-        time = QStringLiteral("Scheduled · ") + listTime(draft.text("send_at"));
+        time = QStringLiteral("Scheduled · ") + laterLabel(sendAt->toLocalTime());
         scheduled = true;
     } else {
         time = listTime(draft.text("updated_at"));

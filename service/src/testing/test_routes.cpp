@@ -202,6 +202,17 @@ void failMailbox(ServiceContext& context, const httplib::Request& req, httplib::
     sendJson(res, 200, {{"ok", true}});
 }
 
+// Moves the service's clock forward, never back: sessions and versions stay ordered.
+void advance(const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const auto ms = body.value("advance_ms", nlohmann::json());
+    if (!ms.is_number_integer() || ms.get<std::int64_t>() < 0) {
+        throw ApiError(400, "\"advance_ms\" must be a whole number of milliseconds, 0 or more.");
+    }
+    advanceClock(ms.get<std::int64_t>());
+    sendJson(res, 200, {{"now", isoMillis(nowMs())}});
+}
+
 } // namespace
 
 void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
@@ -217,6 +228,8 @@ void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
     server.Post("/__test__/mailbox_fault", loopbackOnly([&context](const auto& req, auto& res) {
                     failMailbox(context, req, res);
                 }));
+    server.Post("/__test__/clock",
+                loopbackOnly([](const auto& req, auto& res) { advance(req, res); }));
     server.Post("/__test__/reset", loopbackOnly([&context](const auto&, auto& res) {
                     context.faults.clear();
                     sendJson(res, 200, {{"ok", true}});
