@@ -20,7 +20,6 @@
 
 #include <openssl/crypto.h>
 
-#include <regex>
 
 namespace tarnwick::service {
 
