@@ -10,6 +10,7 @@
 #endif
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,7 +33,8 @@ class DesktopFileChooser : public FileChooser {
 public:
     QCoro::Task<std::vector<ChosenFile>> chooseFiles() override {
         std::vector<ChosenFile> chosen;
-        const QStringList paths = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Attach files"));
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            nullptr, QCoreApplication::translate("DesktopPlatform", "Attach files"));
         for (const QString& path : paths) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
