@@ -12,9 +12,10 @@ namespace tarnwick {
 class MailStore;
 
 namespace texts {
-inline const QString couldNotReach = QStringLiteral("Could not reach Tarnwick. Try again.");
-inline const QString couldNotUndo =
-    QStringLiteral("Could not undo. The message is in the folder you moved it to.");
+inline const QString couldNotReach =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not reach Tarnwick. Try again."));
+inline const QString couldNotUndo = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Could not undo. The message is in the folder you moved it to."));
 } // namespace texts
 
 namespace MailboxApi {

@@ -1,12 +1,12 @@
 #include "client/actions/message_actions.h"
 
-#include "client/base/person.h"
-#include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
 #include "client/base/async.h"
-#include "client/service/errors.h"
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
+#include "client/base/person.h"
+#include "client/service/errors.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
 
 namespace tarnwick {
 
@@ -132,11 +132,35 @@ QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record messa
     }
 }
 
+bool isCurrentFolder(const Record& folder, const Record& message) {
+    if (isInboxFolder(message))
+        return folder.text("kind") == u"inbox" || asText(folder, "id") == u"inbox";
+    const QString current = asText(message, "folder");
+    if (current.isEmpty())
+        return false;
+    return asText(folder, "id") == current || folder.text("kind") == current;
+}
+
+namespace {
+
+// The folders a message can move to: all but the one it is in.
+QCoro::Task<RecordList> otherFolders(QCoro::Task<RecordList> folders, Record message) {
+    RecordList targets;
+    for (Record& folder : co_await std::move(folders)) {
+        if (!isCurrentFolder(folder, message))
+            targets.push_back(std::move(folder));
+    }
+    co_return targets;
+}
+
+} // namespace
+
 QCoro::Task<> moveMessage(MailStore& store, std::weak_ptr<ActionHost> host, Record message) {
     auto shown = host.lock();
     if (!shown)
         co_return;
-    auto folders = MailboxApi::mailboxFolders(store, message.integer("mailbox_id").value_or(0));
+    auto folders = otherFolders(
+        MailboxApi::mailboxFolders(store, message.integer("mailbox_id").value_or(0)), message);
     auto picking = shown->pickFolder(std::move(folders));
     shown.reset(); // the dialog must not keep the screen alive
     std::optional<Record> folder = co_await std::move(picking);

@@ -29,7 +29,12 @@ void respond(MailStore& store, std::weak_ptr<ActionHost> host, const QString& ac
 QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record message, QString action,
                   MoveTarget target = {});
 
-// Asks for a folder of the message's mailbox, then moves the message there.
+// Whether `folder` (one of the mailbox's folders) holds the message now: the message's
+// "folder" names it by id, or by kind for the standard ones ("inbox", "archive", …); a
+// message without "folder" is in the inbox.
+bool isCurrentFolder(const Record& folder, const Record& message);
+
+// Asks for a folder of the message's mailbox other than its own, then moves the message there.
 QCoro::Task<> moveMessage(MailStore& store, std::weak_ptr<ActionHost> host, Record message);
 
 // Marks the selected message read when it is unread, else unread.

@@ -10,6 +10,7 @@
 #endif
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,8 +35,8 @@ class DesktopFileChooser : public FileChooser {
 public:
     QCoro::Task<std::vector<ChosenFile>> chooseFiles() override {
         std::vector<ChosenFile> chosen;
-        const QStringList paths =
-            QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Attach files"));
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            nullptr, QCoreApplication::translate("DesktopPlatform", "Attach files"));
         for (const QString& path : paths) {
             QFile file(path);
             // A file that cannot be read stops the choice: the window says so.

@@ -6,8 +6,10 @@
 namespace tarnwick {
 
 namespace texts {
-inline const QString unreachable = QStringLiteral("Tarnwick could not be reached. Try again.");
-inline const QString somethingWrong = QStringLiteral("Something went wrong. Try again.");
+inline const QString unreachable =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Tarnwick could not be reached. Try again."));
+inline const QString somethingWrong =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Something went wrong. Try again."));
 } // namespace texts
 
 namespace MailboxApi {

@@ -1,6 +1,6 @@
+#include "client/platform/platform.h"
 #include "client/store/drafts.h"
 #include "client/store/mail_store.h"
-#include "client/platform/platform.h"
 #include "client/store/sync.h"
 
 #include <openssl/rand.h>
@@ -76,8 +76,9 @@ QString uuid() {
 }
 
 QString texts::draftNotSynced(int status) {
-    return QStringLiteral("A draft is saved on this device but could not sync (") +
-           QString::number(status) + QStringLiteral(").");
+    return QCoreApplication::translate(textsContext,
+                                       "A draft is saved on this device but could not sync (%1).")
+        .arg(status);
 }
 
 QCoro::Task<Record> MailStore::saveLocalDraft(DraftFields fields, AfterSave after) {

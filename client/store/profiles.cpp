@@ -1,6 +1,6 @@
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
+#include "client/store/mail_store.h"
 
 #include <QFile>
 
@@ -84,6 +84,9 @@ QCoro::Task<> MailStore::forgetDevice() {
     co_await _draftUploads.drain();
     token.reset();
     email.clear();
+    // Texts of the session end with it, so the sign-in screen starts without an old error.
+    statusMessage.clear();
+    liveError.clear();
     _clearMail();
     co_await _cacheWrites.drain();
     SecureStore& store = vault();

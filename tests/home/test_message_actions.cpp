@@ -1,6 +1,7 @@
 // Moves, undo and read/flag changes against a scripted service: the exact requests, the
 // optimistic change and its roll-back, and the selection that follows a removed message.
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_actions.h"
 #include "client/service/errors.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
@@ -183,6 +184,32 @@ private slots:
             QCOMPARE(error.message(), sentence);
         }
         QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1}));
+    }
+
+    void currentFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("current");
+        const QString inbox = R"({"id":"INBOX","name":"Inbox","kind":"inbox"})";
+        const QString work = R"({"id":12,"name":"Work","kind":"custom"})";
+        QTest::newRow("no folder is the inbox") << inbox << R"({"id":1})" << true;
+        QTest::newRow("inbox by kind") << inbox << R"({"id":1,"folder":"inbox"})" << true;
+        QTest::newRow("inbox, message archived")
+            << inbox << R"({"id":1,"folder":"archive"})" << false;
+        QTest::newRow("folder by id") << work << R"({"id":1,"folder":"12"})" << true;
+        QTest::newRow("folder by numeric id") << work << R"({"id":1,"folder":12})" << true;
+        QTest::newRow("another folder") << work << R"({"id":1,"folder":"13"})" << false;
+        QTest::newRow("message in the inbox") << work << R"({"id":1})" << false;
+        QTest::newRow("empty folder name") << R"({"id":"","name":"?"})"
+                                           << R"({"id":1,"folder":""})" << false;
+    }
+    void currentFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QFETCH(bool, current);
+        QCOMPARE(isCurrentFolder(recordOf(folder.toUtf8().constData()),
+                                 recordOf(message.toUtf8().constData())),
+                 current);
     }
 
     void folderList() {

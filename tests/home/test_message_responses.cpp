@@ -163,10 +163,14 @@ private slots:
     void moveAsksForAFolder() {
         Setup s;
         s.f.server.reply("GET", "/api/native/mailboxes/1/folders/",
-                         {200, R"({"folders":[{"id":12,"name":"Projects"}]})"});
+                         {200, R"({"folders":[{"id":"inbox","name":"Inbox","kind":"inbox"},)"
+                               R"({"id":12,"name":"Projects"}]})"});
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.host->folderToPick = recordOf(R"({"id":12,"name":"Projects"})");
         await(moveMessage(*s.f.store, s.host, s.f.store->messages[0]));
+        // The message's own folder (the inbox) is not offered.
+        QCOMPARE(s.host->offeredFolders.size(), size_t(1));
+        QCOMPARE(s.host->offeredFolders[0].text("name"), QStringLiteral("Projects"));
         QCOMPARE(s.f.server.requestsTo("/api/native/messages/1/action/")[0].body,
                  std::string(R"({"action":"move","folder":"12"})"));
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Moved to Projects"));

@@ -35,8 +35,8 @@ KeyBindings MailHome::singleKeys() {
         {Qt::Key_Backspace, deleteMessage},
         {Qt::Key_E, [this] { respond(QStringLiteral("archive")); }},
         {Qt::Key_B, [this] { respond(QStringLiteral("snooze")); }},
-        {Qt::Key_Down, [this] { _move(1); }},
-        {Qt::Key_Up, [this] { _move(-1); }},
+        {Qt::Key_Down, [this] { moveSelection(1); }},
+        {Qt::Key_Up, [this] { moveSelection(-1); }},
     };
 }
 

@@ -17,6 +17,8 @@
 class QLabel;
 class QPushButton;
 
+class TestMailHome;
+
 namespace tarnwick {
 
 class ActionHost;
@@ -51,21 +53,15 @@ public:
     static constexpr bool checksInBackground = true;
     static constexpr int doubleClickMs = 400;
 
-    // The sidebar's way to change view.
-    void _pick(const QString& name);
     // The reader's search for all mail with a person.
     void findMailWith(const QString& text);
-    // Hands the search text to the search in all folders.
-    void _searchAll();
-    // Opens the next (1) or previous (-1) message of the view.
-    void _move(int step);
     // Opens the compose window over the home screen: a new message, a draft to continue, or
     // a preset of starting values.
     void compose(std::optional<Record> draft = std::nullopt,
                  std::optional<Record> preset = std::nullopt);
 
     HomeLayout layoutKind() const { return m_layout; }
-    bool reading() const { return _reading; }
+    bool reading() const { return m_reading; }
     MessageListPane* listPane() const { return m_list; }
     Sidebar* sidebar() const { return m_sidebar; }
     SearchField* searchField() const { return m_search; }
@@ -74,7 +70,7 @@ public:
     bool sidebarOpen() const;
     QString noticeStripText() const;
     int listWidth() const;
-    QTimer& refreshTimer() { return _refreshTimer; }
+    QTimer& refreshTimer() { return m_refreshTimer; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +78,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ::TestMailHome; // its tests reach these directly
+
+    // The sidebar's way to change view.
+    void pick(const QString& name);
+    // Hands the search text to the search in all folders.
+    void searchAll();
+    // Opens the next (1) or previous (-1) message of the view.
+    void moveSelection(int step);
+
     void buildWindow();
     QWidget* buildBanner();
     QWidget* buildNoticeStrip();
@@ -101,11 +106,11 @@ private:
     HomeLayout m_layout = HomeLayout::Wide;
     bool m_arranged = false;
 
-    // _MailHomeState
-    bool _reading = false;
-    std::optional<LastTap> _lastTap;
-    bool _foreground = true;
-    QTimer _refreshTimer;
+    // The home screen's own state
+    bool m_reading = false;
+    std::optional<LastTap> m_lastTap;
+    bool m_foreground = true;
+    QTimer m_refreshTimer;
 
     TopBar* m_topBar = nullptr;
     QPointer<SearchField> m_search;

@@ -32,6 +32,8 @@ struct ToolEntry {
     QString action; // passed to the hosting screen, when set
     StateAction state = StateAction::None;
     bool flagColour = false; // drawn in the flag colour ("Clear flag")
+
+    bool operator==(const ToolEntry&) const = default;
 };
 
 struct ToolbarPlan {
@@ -39,6 +41,8 @@ struct ToolbarPlan {
     QList<ToolEntry> moreMenu; // the "More" menu's entries, when the toolbar has one
     bool showLabels = false;
     bool spinner = false; // the body of the message is loading
+
+    bool operator==(const ToolbarPlan&) const = default;
 };
 
 enum class BackButton { Hidden, Shown };
