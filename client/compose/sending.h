@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal> // QT_TRANSLATE_NOOP marks the texts for translation
+
 #include "client/base/record.h"
 #include "client/compose/attached_files.h"
 
@@ -26,10 +28,10 @@ struct OutgoingMail {
 };
 
 namespace texts {
-inline const QString couldNotSaveDraftForSending = QStringLiteral("Could not save draft");
-inline const QString couldNotSend = QStringLiteral("Could not send");
+inline const QString couldNotSaveDraftForSending = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not save draft"));
+inline const QString couldNotSend = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not send"));
 inline const QString connectionLostWhileSending =
-    QStringLiteral("Connection lost. Check Sent before retrying.");
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Connection lost. Check Sent before retrying."));
 } // namespace texts
 
 // Stores the message as a draft on the service, then asks the service to send that draft now

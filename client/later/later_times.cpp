@@ -1,5 +1,7 @@
 #include "client/later/later_times.h"
 
+#include <QCoreApplication>
+
 #include "client/format/date_labels.h"
 #include "client/platform/platform.h"
 
@@ -37,19 +39,19 @@ QList<LaterChoice> laterChoices(const QDateTime& now, const QTimeZone& zone) {
 
     QList<LaterChoice> choices;
     if (!early && hour < kLaterTodayBefore)
-        choices.append({QStringLiteral("Later today"),
+        choices.append({QCoreApplication::translate("LaterTimes", "Later today"),
                         at(today, hour, zone).addSecs(kLaterTodayHours * 3600)});
     if (early) {
-        choices.append({QStringLiteral("This morning"), at(today, kMorning, zone)});
-        choices.append({QStringLiteral("This afternoon"), at(today, kAfternoon, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "This morning"), at(today, kMorning, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "This afternoon"), at(today, kAfternoon, zone)});
     } else {
-        choices.append({QStringLiteral("Tomorrow morning"), at(tomorrow, kMorning, zone)});
-        choices.append({QStringLiteral("Tomorrow afternoon"), at(tomorrow, kAfternoon, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow morning"), at(tomorrow, kMorning, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow afternoon"), at(tomorrow, kAfternoon, zone)});
     }
     if (weekday <= Qt::Thursday)
-        choices.append({QStringLiteral("This weekend"),
+        choices.append({QCoreApplication::translate("LaterTimes", "This weekend"),
                         at(today.addDays(Qt::Saturday - weekday), kWeekendMorning, zone)});
-    choices.append({QStringLiteral("Next week"), at(today.addDays(8 - weekday), kMorning, zone)});
+    choices.append({QCoreApplication::translate("LaterTimes", "Next week"), at(today.addDays(8 - weekday), kMorning, zone)});
     return choices;
 }
 
@@ -59,9 +61,9 @@ QString laterLabel(const QDateTime& time, const QDateTime& now, const QTimeZone&
     const qint64 days = now.toTimeZone(zone).date().daysTo(date);
     QString day;
     if (days == 0)
-        day = QStringLiteral("Today");
+        day = QCoreApplication::translate("LaterTimes", "Today");
     else if (days == 1)
-        day = QStringLiteral("Tomorrow");
+        day = QCoreApplication::translate("LaterTimes", "Tomorrow");
     else if (days >= 2 && days <= 6)
         day = QLatin1String(kWeekdays[date.dayOfWeek() - 1]);
     else

@@ -1,5 +1,7 @@
 #include "client/compose/ui/compose_window.h"
 
+#include "client/base/shown_text.h"
+
 #include "client/base/async.h"
 #include "client/base/message_order.h"
 #include "client/base/message_time.h"
@@ -160,13 +162,13 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     m_sendSpinner->hide();
     row->addWidget(m_sendSpinner);
 
-    m_sendLaterButton = new _ToolButton(compose_icons::sendLater, tr("Send later"),
+    m_sendLaterButton = new ToolButton(compose_icons::sendLater, tr("Send later"),
                                         LabelShown::TooltipOnly, std::nullopt, bar);
     m_sendLaterButton->setObjectName(QStringLiteral("sendLater"));
     connect(m_sendLaterButton, &QToolButton::clicked, this, [this] { detach(_sendLater()); });
     row->addWidget(m_sendLaterButton);
 
-    m_attachButton = new _ToolButton(compose_icons::attach, tr("Attach files"),
+    m_attachButton = new ToolButton(compose_icons::attach, tr("Attach files"),
                                      LabelShown::TooltipOnly, std::nullopt, bar);
     m_attachButton->setObjectName(QStringLiteral("attach"));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { detach(_attach()); });
@@ -187,13 +189,13 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     setColour(m_stateLabel, sub());
     row->addWidget(m_stateLabel);
 
-    m_saveAndCloseButton = new _ToolButton(compose_icons::saveAndClose, tr("Save draft and close"),
+    m_saveAndCloseButton = new ToolButton(compose_icons::saveAndClose, tr("Save draft and close"),
                                            LabelShown::TooltipOnly, sub(), bar);
     m_saveAndCloseButton->setObjectName(QStringLiteral("saveAndClose"));
     connect(m_saveAndCloseButton, &QToolButton::clicked, this, [this] { detach(saveAndClose()); });
     row->addWidget(m_saveAndCloseButton);
 
-    m_closeButton = new _ToolButton(Icon::Close, tr("Close"), LabelShown::TooltipOnly, sub(), bar);
+    m_closeButton = new ToolButton(Icon::Close, tr("Close"), LabelShown::TooltipOnly, sub(), bar);
     m_closeButton->setObjectName(QStringLiteral("close"));
     connect(m_closeButton, &QToolButton::clicked, this, [this] { detach(_close()); });
     row->addWidget(m_closeButton);
@@ -408,7 +410,7 @@ void Compose::refresh() {
         field->setReadOnly(m_sending);
     m_editor->setReadOnly(m_sending);
     m_chips->setVisible(!m_files.empty());
-    m_errorStrip->setText(m_errorText);
+    m_errorStrip->setText(shownText(m_errorText));
     m_errorStrip->setVisible(!m_errorText.isEmpty());
 }
 

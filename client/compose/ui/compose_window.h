@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal> // QT_TRANSLATE_NOOP marks the texts for translation
+
 #include "client/base/chain.h"
 #include "client/base/record.h"
 #include "client/compose/attached_files.h"
@@ -32,8 +34,8 @@ class BusySpinner;
 
 namespace texts {
 inline const QString couldNotSaveDraftOnDevice =
-    QStringLiteral("Could not save this draft on this device. Try again.");
-inline const QString addRecipientAndMessage = QStringLiteral("Add a recipient and a message.");
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not save this draft on this device. Try again."));
+inline const QString addRecipientAndMessage = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Add a recipient and a message."));
 } // namespace texts
 
 // The compose window: writes a new message, a reply, a forward, or continues a draft. It keeps

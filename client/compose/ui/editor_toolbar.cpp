@@ -26,7 +26,7 @@ EditorToolbar::EditorToolbar(QTextEdit* editor, QWidget* parent)
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(2);
     auto button = [&](Icon icon, const QString& label, auto action) {
-        auto* made = new _ToolButton(icon, label, LabelShown::TooltipOnly, sub(), this);
+        auto* made = new ToolButton(icon, label, LabelShown::TooltipOnly, sub(), this);
         made->setFocusPolicy(Qt::NoFocus); // the cursor stays in the text
         connect(made, &QToolButton::clicked, this, action);
         row->addWidget(made);
@@ -71,10 +71,10 @@ EditorToolbar::EditorToolbar(QTextEdit* editor, QWidget* parent)
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, made, &QToolButton::click);
     }
-    row->addWidget(new _ToolDivider(this));
+    row->addWidget(new ToolDivider(this));
     button(compose_icons::numberedList, tr("Numbered list"), [this] { toggleList(true); });
     button(compose_icons::bulletedList, tr("Bulleted list"), [this] { toggleList(false); });
-    row->addWidget(new _ToolDivider(this));
+    row->addWidget(new ToolDivider(this));
     button(compose_icons::link, tr("Link"), [this] { addLink(); });
     row->addStretch(1);
 }

@@ -1,5 +1,7 @@
 #include "client/later/ui/pick_later.h"
 
+#include <QCoreApplication>
+
 #include "client/later/later_times.h"
 #include "client/platform/platform.h"
 #include "client/theme/ui/theme.h"
@@ -75,7 +77,7 @@ QCoro::Task<Chosen> chooseFixed(QWidget* context, const QString& title, const QD
         column->addWidget(option);
     }
     column->addWidget(makeDivider(Qt::Horizontal, dialog));
-    QPushButton* byHand = optionButton(QStringLiteral("Pick date and time…"), {}, dialog);
+    QPushButton* byHand = optionButton(QCoreApplication::translate("PickLater", "Pick date and time…"), {}, dialog);
     QObject::connect(byHand, &QPushButton::clicked, dialog, [dialog, chosen] {
         chosen->pickByHand = true;
         dialog->accept();
