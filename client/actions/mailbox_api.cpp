@@ -5,6 +5,7 @@
 #include "client/store/mail_store.h"
 #include "client/store/reconnect_needed.h"
 #include "client/store/sync.h"
+#include "client/views/visible_list.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ QCoro::Task<> saveCacheQuietly(MailStore& store) {
 [[noreturn]] void throwReconnect(MailStore& store, const Reply& reply) {
     std::optional<Record> map = jsonMap(reply);
     if (!map)
-        MailboxApi::_json(reply); // not JSON: throws its AccountError
+        MailboxApi::json(reply); // not JSON: throws its AccountError
     std::optional<qint64> mailboxId = map->integer("mailbox_id");
     std::optional<Record> box = mailboxId ? markNeedsReconnect(store, *mailboxId) : std::nullopt;
     throw ReconnectNeeded(box ? *box : *map);
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, q
     if (!position)
         co_return std::nullopt;
     Record removed = store.messages[*position];
-    RecordList visibleBefore = store.visible();
+    RecordList visibleBefore = visible(store);
     store.messages.erase(store.messages.begin() + *position);
     if (store.selectedId == id)
         store.selectedId = neighbourOf(visibleBefore, id);
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, q
         Reply reply = co_await store.call(endpoints::messageAction, std::move(request));
         if (reply.status == 409)
             throwReconnect(store, reply);
-        undoable = _json(reply).isTrue("undo");
+        undoable = json(reply).isTrue("undo");
     } catch (...) {
         failure = std::current_exception();
     }
@@ -151,7 +152,7 @@ QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
     try {
         Request request = requestFor(id);
         Reply reply = co_await store.call(endpoints::messageUndo, std::move(request));
-        std::optional<Record> current = _json(reply).map("message");
+        std::optional<Record> current = json(reply).map("message");
         std::optional<Position> at = indexOf(store.messages, id);
         if (current && at) {
             Record restored = store.messages[*at];
@@ -197,7 +198,7 @@ QCoro::Task<RecordList> MailboxApi::mailboxFolders(MailStore& store, qint64 mail
         store.changed();
         throw ReconnectNeeded(*box);
     }
-    Record map = _json(reply);
+    Record map = json(reply);
     try {
         co_return rows(map, "folders");
     } catch (const RowsError&) {

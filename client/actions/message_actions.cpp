@@ -1,12 +1,14 @@
 #include "client/actions/message_actions.h"
 
-#include "client/base/person.h"
-#include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_state.h"
 #include "client/base/async.h"
-#include "client/service/errors.h"
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
+#include "client/base/person.h"
+#include "client/service/errors.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
 
 namespace tarnwick {
 
@@ -91,7 +93,7 @@ Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, con
 } // namespace
 
 void respond(MailStore& store, std::weak_ptr<ActionHost> host, const QString& action) {
-    std::optional<Record> selected = store.selected();
+    std::optional<Record> selected = tarnwick::selected(store);
     if (!selected || store.folder == u"Drafts" || !allowed(store, *selected, action))
         return;
     auto shown = host.lock();
@@ -149,11 +151,11 @@ QCoro::Task<> moveMessage(MailStore& store, std::weak_ptr<ActionHost> host, Reco
 }
 
 void toggleRead(MailStore& store) {
-    std::optional<Record> selected = store.selected();
+    std::optional<Record> selected = tarnwick::selected(store);
     if (!selected)
         return;
-    MailStore::StateChange change{isUnread(*selected), std::nullopt};
-    detach(store.setMessageState(selected->integer("id").value_or(0), change));
+    StateChange change{isUnread(*selected), std::nullopt};
+    detach(setMessageState(store, selected->integer("id").value_or(0), change));
 }
 
 } // namespace tarnwick

@@ -86,8 +86,7 @@ QCoro::Task<> Attachments::loadAttachments(MailStore& store, Record message) {
     store.changed();
     try {
         Reply reply = co_await fetchList(store, message);
-        Record map =
-            LiveFolders::_liveJson(store, reply, message.integer("mailbox_id").value_or(0));
+        Record map = LiveFolders::liveJson(store, reply, message.integer("mailbox_id").value_or(0));
         RecordList files = withoutInline(rows(map, "attachments"));
         store.attachmentLists.insert(id, stateOf(AttachmentListState::Status::Loaded, files));
         store.attachmentsFetchedAt.insert(id, now());

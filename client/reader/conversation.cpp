@@ -1,18 +1,20 @@
-#include "client/store/mail_store.h"
+#include "client/reader/conversation.h"
+
 #include "client/base/message_time.h"
+#include "client/store/mail_store.h"
 
 #include <algorithm>
 
 namespace tarnwick {
 
-RecordList MailStore::conversation(const Record& message) const {
+RecordList conversation(const MailStore& store, const Record& message) {
     QString thread = message.text("thread");
     if (thread.isEmpty() || message.isTrue("live"))
         return {};
     std::optional<qint64> id = message.integer("id");
     std::optional<qint64> mailboxId = message.integer("mailbox_id");
     RecordList others;
-    for (const Record& candidate : messages) {
+    for (const Record& candidate : store.messages) {
         if (candidate.integer("id") != id && candidate.integer("mailbox_id") == mailboxId &&
             candidate.text("thread") == thread)
             others.push_back(candidate);

@@ -1,8 +1,8 @@
 #include "client/search/search_match.h"
 
-#include "client/search/haystack.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/search/haystack.h"
 
 namespace tarnwick {
 namespace {
@@ -46,7 +46,7 @@ bool SearchMatcher::matches(const Record& message) const {
         return false;
     if (m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty())
         return true;
-    const auto haystack = _haystack(message);
+    const auto haystack = internal::haystack(message);
     const bool narrowing = m_narrowing.step != 0;
     if (narrowing && haystack->failedInRun(m_narrowing))
         return false;

@@ -31,8 +31,7 @@ std::optional<Record> editedMeanwhile(const RecordList& drafts, const QString& i
 
 // Accepted: the service's copy replaces the draft unless the user typed meanwhile, in which
 // case the newer text stays local on top of the service's version.
-void takeAccepted(RecordList& drafts, const QString& id, const Record& sent,
-                  const Record& server) {
+void takeAccepted(RecordList& drafts, const QString& id, const Record& sent, const Record& server) {
     if (std::optional<Record> kept = editedMeanwhile(drafts, id, sent)) {
         kept->set("version", server.value("version"));
         replaceDraft(drafts, id, {*kept});
@@ -67,10 +66,10 @@ bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
 } // namespace
 
 QCoro::Task<> MailStore::uploadDrafts() {
-    co_await _draftUploads.run([this] { return _uploadDraftsOnce(); });
+    co_await m_chains.draftUploads.run([this] { return uploadDraftsOnce(); });
 }
 
-QCoro::Task<> MailStore::_uploadDraftsOnce() {
+QCoro::Task<> MailStore::uploadDraftsOnce() {
     RecordList pending;
     for (const Record& draft : drafts)
         if (draft.isTrue("local"))
@@ -86,7 +85,7 @@ QCoro::Task<> MailStore::_uploadDraftsOnce() {
             request.body = sent.toJsonText();
             Reply reply = co_await call(endpoints::uploadDraft, std::move(request));
             if (reply.status == 401) {
-                co_await _sessionExpired(texts::draftsSessionExpired);
+                co_await sessionExpired(texts::draftsSessionExpired);
                 changed();
                 co_return;
             }

@@ -1,10 +1,11 @@
+#include "client/platform/platform.h"
 #include "client/store/drafts.h"
 #include "client/store/mail_store.h"
-#include "client/platform/platform.h"
 #include "client/store/sync.h"
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -93,6 +94,12 @@ QCoro::Task<Record> MailStore::saveLocalDraft(DraftFields fields, AfterSave afte
         if (idText(held) == id)
             co_return held;
     co_return draft;
+}
+
+int MailStore::unsyncedDraftCount() const {
+    static const Key local("local");
+    return int(std::count_if(drafts.begin(), drafts.end(),
+                             [](const Record& draft) { return draft.isTrue(local); }));
 }
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
+#include "client/base/record_ids.h"
+#include "client/platform/platform.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
-#include "client/platform/platform.h"
 #include "client/store/sync.h"
-#include "client/base/record_ids.h"
 
 namespace tarnwick {
 namespace {
@@ -39,21 +39,21 @@ constexpr int changesPageSize = 100;
 QCoro::Task<> MailStore::refreshIfReady() {
     for (const auto& step : storeHooks().beforeRefresh)
         step(*this);
-    if (token && !syncing && _pendingSyncs == 0)
-        co_await _scheduleSync([this] { return _refreshOnce(); });
+    if (token && !syncing && m_chains.pendingSyncs == 0)
+        co_await scheduleSync([this] { return refreshOnce(); });
 }
 
-QCoro::Task<> MailStore::_refreshOnce() {
+QCoro::Task<> MailStore::refreshOnce() {
     if (!token || switchingProfile || signingOut)
         co_return;
     if (fullSyncDue(lastFullSync, syncTuning.fullSyncAge)) {
-        co_await _syncOnce();
+        co_await syncOnce();
         co_return;
     }
     syncing = true;
     changed();
     try {
-        co_await _refreshSteps();
+        co_await refreshSteps();
     } catch (...) {
         offline = true;
         statusMessage = texts::refreshInterrupted;
@@ -62,16 +62,16 @@ QCoro::Task<> MailStore::_refreshOnce() {
     changed();
 }
 
-QCoro::Task<> MailStore::_refreshSteps() {
-    std::optional<Record> map = co_await _bootstrap();
+QCoro::Task<> MailStore::refreshSteps() {
+    std::optional<Record> map = co_await bootstrap();
     if (!map)
         co_return;
     RecordList mailboxes = rows(*map, "mailboxes");
     if (!sameMailboxes(boxes, mailboxes)) {
-        co_await _syncOnce();
+        co_await syncOnce();
         co_return;
     }
-    RecordList fresh = co_await _fetchChanges(largestId(messages));
+    RecordList fresh = co_await fetchChanges(largestId(messages));
     const bool boxesChanged = toJsonText(boxes) != toJsonText(mailboxes);
     boxes = std::move(mailboxes);
     if (!fresh.empty())
@@ -82,11 +82,11 @@ QCoro::Task<> MailStore::_refreshSteps() {
     if (boxesChanged || !fresh.empty()) {
         co_await saveCache();
         if (!fresh.empty())
-            co_await _announce(std::move(fresh));
+            co_await announce(std::move(fresh));
     }
 }
 
-QCoro::Task<RecordList> MailStore::_fetchChanges(qint64 cursor) {
+QCoro::Task<RecordList> MailStore::fetchChanges(qint64 cursor) {
     RecordList fresh;
     for (int pages = 0;; ++pages) {
         if (pages >= syncTuning.pageLimit)

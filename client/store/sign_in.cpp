@@ -1,9 +1,9 @@
-#include "client/service/errors.h"
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
-#include "client/service/service_json.h"
-#include "client/store/sign_in_texts.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
+#include "client/service/errors.h"
+#include "client/service/service_json.h"
+#include "client/store/mail_store.h"
+#include "client/store/sign_in_texts.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -123,8 +123,8 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
                 co_await dropSession(*client, target, newToken);
                 throw SignInFailed(texts::draftsBelongToPreviousAccount);
             }
-            _clearMail();
-            co_await _cacheWrites.drain();
+            clearMail();
+            co_await m_chains.cacheWrites.drain();
             co_await vault().remove(profileKey(vaultKeys::cacheKey));
             const QString file = cacheFile();
             if (QFile::exists(file) && !QFile::remove(file))

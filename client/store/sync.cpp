@@ -1,10 +1,10 @@
 #include "client/store/sync.h"
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
-#include "client/store/store_hooks.h"
+#include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/platform/secure_store.h"
-#include "client/base/record_ids.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
 
 #include <QHash>
 
@@ -65,26 +65,26 @@ RecordList localDrafts(const RecordList& drafts) {
 
 } // namespace
 
-QCoro::Task<> MailStore::_scheduleSync(std::function<QCoro::Task<>()> operation) {
+QCoro::Task<> MailStore::scheduleSync(std::function<QCoro::Task<>()> operation) {
     if (switchingProfile || signingOut)
         co_return;
-    ++_pendingSyncs;
+    ++m_chains.pendingSyncs;
     struct Finished {
         MailStore* store;
-        ~Finished() { --store->_pendingSyncs; }
+        ~Finished() { --store->m_chains.pendingSyncs; }
     } finished{this};
-    co_await _syncChain.run(std::move(operation));
+    co_await m_chains.syncChain.run(std::move(operation));
 }
 
 QCoro::Task<> MailStore::sync() {
     try {
-        co_await _scheduleSync([this] { return _syncOnce(); });
+        co_await scheduleSync([this] { return syncOnce(); });
     } catch (...) {
         // The sync reports through statusMessage and offline.
     }
 }
 
-QCoro::Task<> MailStore::_sessionExpired(QString message) {
+QCoro::Task<> MailStore::sessionExpired(QString message) {
     token.reset();
     statusMessage = message;
     try {
@@ -94,10 +94,10 @@ QCoro::Task<> MailStore::_sessionExpired(QString message) {
     }
 }
 
-QCoro::Task<std::optional<Record>> MailStore::_bootstrap() {
+QCoro::Task<std::optional<Record>> MailStore::bootstrap() {
     Reply bootstrap = co_await call(endpoints::bootstrap);
     if (bootstrap.status == 401) {
-        co_await _sessionExpired(texts::sessionExpired);
+        co_await sessionExpired(texts::sessionExpired);
         co_return std::nullopt;
     }
     if (bootstrap.status != 200)
@@ -108,13 +108,13 @@ QCoro::Task<std::optional<Record>> MailStore::_bootstrap() {
     co_return map;
 }
 
-QCoro::Task<> MailStore::_syncOnce() {
+QCoro::Task<> MailStore::syncOnce() {
     if (!token || switchingProfile || signingOut)
         co_return;
     syncing = true;
     changed();
     try {
-        std::optional<Record> map = co_await _bootstrap();
+        std::optional<Record> map = co_await bootstrap();
         if (!map) {
             syncing = false;
             changed();
@@ -141,8 +141,7 @@ QCoro::Task<> MailStore::_syncOnce() {
         co_await uploadDrafts();
         co_await saveCache();
         lastFullSync = now();
-        co_await _announce(std::move(fresh));
-        detach(_registerPush());
+        co_await announce(std::move(fresh));
         for (const auto& step : storeHooks().afterFullSync)
             step(*this);
     } catch (...) {

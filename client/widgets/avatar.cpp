@@ -1,8 +1,8 @@
 #include "client/widgets/avatar.h"
 
 #include "client/base/account_slots.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +76,7 @@ QString initials(const QString& name, const QString& address) {
     return firstGrapheme(address).toUpper();
 }
 
-int _stableHash(const QString& text) {
+int internal::stableHash(const QString& text) {
     qint64 hash = 0;
     for (QChar unit : text.toLower())
         hash = (hash * 31 + unit.unicode()) & 0x7fffffff;
@@ -84,7 +84,7 @@ int _stableHash(const QString& text) {
 }
 
 AvatarColorPair avatarColors(const QString& key) {
-    const ColorSlot& slot = avatarSlots[size_t(_stableHash(key) % 8)];
+    const ColorSlot& slot = avatarSlots[size_t(internal::stableHash(key) % 8)];
     if (isDark())
         return {darkened(slot.text, 0.35), themeColor(slot.background)};
     return {themeColor(slot.background), themeColor(slot.text)};
@@ -93,7 +93,7 @@ AvatarColorPair avatarColors(const QString& key) {
 QColor accountColor(const QString& address) {
     const QHash<QString, int>& table = accountSlots();
     auto slot = table.constFind(address.toLower());
-    int number = slot != table.constEnd() ? *slot : _stableHash(address);
+    int number = slot != table.constEnd() ? *slot : internal::stableHash(address);
     return themeColor(mailboxColors[size_t(number % 8)]);
 }
 

@@ -16,7 +16,9 @@ enum class Icon : char16_t;
 QString initials(const QString& name, const QString& address);
 
 // A hash of the lower-cased text that never changes between runs (abc → 96354).
-int _stableHash(const QString& text);
+namespace internal {
+int stableHash(const QString& text);
+} // namespace internal
 
 struct AvatarColorPair {
     QColor background;
@@ -29,8 +31,7 @@ AvatarColorPair avatarColors(const QString& key);
 QColor accountColor(const QString& address);
 
 // Paints a person's avatar circle into `box`.
-void paintAvatar(QPainter& painter, const QRectF& box, const QString& name,
-                 const QString& address);
+void paintAvatar(QPainter& painter, const QRectF& box, const QString& name, const QString& address);
 
 // A person's round avatar with initials.
 class Avatar : public QWidget {
@@ -64,8 +65,7 @@ private:
 class _MenuLine : public QWidget {
     Q_OBJECT
 public:
-    _MenuLine(Icon icon, const QString& title, const QString& subtitle,
-              QWidget* parent = nullptr);
+    _MenuLine(Icon icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 };
 
 } // namespace tarnwick

@@ -1,6 +1,10 @@
 #include "client/home/ui/mail_home.h"
 
 #include "client/actions/message_actions.h"
+#include "client/actions/message_state.h"
+#include "client/base/async.h"
+#include "client/base/message_facts.h"
+#include "client/base/vault_keys.h"
 #include "client/home/ui/home_action_host.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_list_pane.h"
@@ -9,17 +13,17 @@
 #include "client/home/ui/sidebar.h"
 #include "client/home/ui/slide_panel.h"
 #include "client/home/ui/top_bar.h"
-#include "client/base/async.h"
-#include "client/store/mail_store.h"
+#include "client/notify/notifications.h"
 #include "client/platform/platform.h"
-#include "client/store/sync.h"
+#include "client/reader/open_message.h"
+#include "client/reader/ui/reader.h"
 #include "client/session/ui/sign_out_dialog.h"
 #include "client/session/ui/switch_profile_dialog.h"
-#include "client/base/vault_keys.h"
-#include "client/notify/notifications.h"
-#include "client/reader/ui/reader.h"
-#include "client/base/message_facts.h"
+#include "client/store/mail_store.h"
+#include "client/store/sync.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -85,9 +89,9 @@ void MailHome::buildWindow() {
     m_search = new SearchField(m_store, SearchFieldForm::Dark, this);
     connect(m_search, &SearchField::searchAllRequested, this, &MailHome::_searchAll);
     // The accounts dialog arrives with account management.
-    m_topBar = new TopBar(m_store, m_search,
-                          {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}},
-                          this);
+    m_topBar =
+        new TopBar(m_store, m_search,
+                   {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}}, this);
     column->addWidget(m_topBar);
     column->addWidget(m_banner = buildBanner());
     column->addWidget(m_strip = buildNoticeStrip());
@@ -118,15 +122,15 @@ void MailHome::buildWindow() {
             detach(act(m_store, m_actions, message, QStringLiteral("delete")));
             break;
         case RowAction::ToggleRead: {
-            MailStore::StateChange change;
+            StateChange change;
             change.isRead = isUnread(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         case RowAction::ToggleFlag: {
-            MailStore::StateChange change;
+            StateChange change;
             change.flagged = !isFlagged(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         }
@@ -142,9 +146,8 @@ void MailHome::buildWindow() {
     column->addWidget(m_body, 1);
 
     m_slide = new SlidePanel(slideInSidebarWidth, this);
-    m_newMailButton = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
-                                                                                : 0xFFFFFFFF)),
-                                      texts::newMail, this);
+    m_newMailButton = new QPushButton(
+        makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)), texts::newMail, this);
     setButtonKind(m_newMailButton, ButtonKind::Filled);
     m_newMailButton->setFixedHeight(44);
     m_newMailButton->hide();
@@ -165,8 +168,8 @@ QWidget* MailHome::buildBanner() {
     text->setObjectName(QStringLiteral("legacyText"));
     text->setWordWrap(true);
     text->setFont(uiFont(13));
-    auto* button = new QPushButton(QStringLiteral("Switch to ") + origins::productionHost(),
-                                   banner);
+    auto* button =
+        new QPushButton(QStringLiteral("Switch to ") + origins::productionHost(), banner);
     setButtonKind(button, ButtonKind::Text);
     connect(button, &QPushButton::clicked, this, [this] {
         QPointer<NoticeBar> notices = m_notices;
@@ -196,8 +199,8 @@ QWidget* MailHome::buildNoticeStrip() {
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(8);
     auto* icon = new QLabel(strip);
-    icon->setPixmap(iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16,
-                               devicePixelRatioF()));
+    icon->setPixmap(
+        iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16, devicePixelRatioF()));
     m_stripText = new QLabel(strip);
     m_stripText->setFont(uiFont(12.5));
     m_stripText->setWordWrap(true);
@@ -252,7 +255,7 @@ void MailHome::arrange(HomeLayout layout) {
 
 void MailHome::showBody() {
     const bool narrow = m_layout == HomeLayout::Narrow;
-    const bool readerInstead = narrow && _reading && m_store.selected().has_value();
+    const bool readerInstead = narrow && _reading && selected(m_store).has_value();
     m_list->setVisible(!readerInstead);
     m_reader->setVisible(!narrow || readerInstead);
     m_readerDivider->setVisible(!narrow);
@@ -288,14 +291,18 @@ void MailHome::showEvent(QShowEvent* event) {
         m_list->view()->setFocus();
 }
 
-bool MailHome::sidebarOpen() const { return m_slide->isOpen(); }
+bool MailHome::sidebarOpen() const {
+    return m_slide->isOpen();
+}
 QString MailHome::noticeStripText() const {
     return m_strip->isHidden() ? QString() : m_stripText->text();
 }
-int MailHome::listWidth() const { return m_list->width(); }
+int MailHome::listWidth() const {
+    return m_list->width();
+}
 
 void MailHome::_pick(const QString& name) {
-    m_store.chooseFolder(name);
+    chooseFolder(m_store, name);
     m_list->scrollToTop();
     _reading = false;
     m_slide->close();
@@ -306,7 +313,7 @@ void MailHome::findMailWith(const QString& text) {
     if (m_search)
         m_search->cancelDebounce();
     m_search->setText(text);
-    m_store.search(text);
+    search(m_store, text);
     _reading = false;
     showBody();
     _searchAll();
@@ -323,7 +330,7 @@ void MailHome::_searchAll() {
 void MailHome::_move(int step) {
     if (m_store.folder == texts::draftsView)
         return;
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     if (visible.empty())
         return;
     int position = -1;
@@ -336,7 +343,7 @@ void MailHome::_move(int step) {
     const int last = int(visible.size()) - 1;
     const int target = position < 0 ? 0 : std::clamp(position + step, 0, last);
     if (auto id = visible[size_t(target)].integer("id"))
-        detach(m_store.openMessage(*id));
+        detach(openMessage(m_store, *id));
 }
 
 void MailHome::tapRow(const Record& message) {
@@ -345,7 +352,7 @@ void MailHome::tapRow(const Record& message) {
     // windows; until then the second tap changes nothing.
     if (classifyTap(_lastTap, id, now()) == TapKind::DoubleClick)
         return;
-    detach(m_store.openMessage(id));
+    detach(openMessage(m_store, id));
     _reading = true;
     showBody();
 }
@@ -360,7 +367,9 @@ QCoro::Task<> MailHome::signOut() {
     }
 }
 
-void MailHome::respond(const QString& action) { tarnwick::respond(m_store, m_actions, action); }
+void MailHome::respond(const QString& action) {
+    tarnwick::respond(m_store, m_actions, action);
+}
 
 void MailHome::lifecycleChanged(Qt::ApplicationState state) {
     const bool resumed = state == Qt::ApplicationActive;

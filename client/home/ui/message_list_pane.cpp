@@ -5,9 +5,10 @@
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/search_field.h"
 #include "client/store/mail_store.h"
-#include "client/widgets/busy_spinner.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/visible_list.h"
+#include "client/widgets/busy_spinner.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,8 +32,7 @@ protected:
         painter.setPen(palette().color(foregroundRole()));
         painter.setFont(font());
         painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight,
-                                                  contentsRect().width()));
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
     }
 };
 
@@ -68,8 +68,8 @@ MessageListView::MessageListView(QWidget* parent) : QListView(parent) {
 }
 
 void MessageListView::keyPressEvent(QKeyEvent* event) {
-    const bool plain = event->modifiers() == Qt::NoModifier ||
-                       event->modifiers() == Qt::KeypadModifier;
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                   event->key() == Qt::Key_Space)) {
         emit openCurrent();
@@ -136,7 +136,7 @@ void MessageListPane::setCompactSearch(SearchField* field) {
 }
 
 void MessageListPane::refresh() {
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     m_title->setText(listTitle(m_store));
     m_summary->setText(listSummary(m_store, visible));
     m_delegate->setShowAccount(showAccountChips(m_store));
@@ -186,10 +186,16 @@ void MessageListPane::followSelection() {
     m_view->scrollTo(index);
 }
 
-void MessageListPane::scrollToTop() { m_view->scrollToTop(); }
+void MessageListPane::scrollToTop() {
+    m_view->scrollToTop();
+}
 
-QString MessageListPane::title() const { return m_title->text(); }
-QString MessageListPane::summary() const { return m_summary->text(); }
+QString MessageListPane::title() const {
+    return m_title->text();
+}
+QString MessageListPane::summary() const {
+    return m_summary->text();
+}
 
 QString MessageListPane::emptyTitle() const {
     if (m_body->currentWidget() == m_view)

@@ -1,9 +1,10 @@
 #include "client/home/ui/search_field.h"
 
 #include "client/store/mail_store.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/search_text.h"
+#include "client/widgets/icons.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -44,7 +45,7 @@ SearchField::SearchField(MailStore& store, SearchFieldForm form, QWidget* parent
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { m_store.search(text()); });
+    connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_store, text()); });
     connect(this, &QLineEdit::textEdited, this, &SearchField::edited);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
@@ -56,8 +57,7 @@ void SearchField::setForm(SearchFieldForm form) {
     const bool dark = form == SearchFieldForm::Dark;
     setStyleSheet(dark ? darkSheet() : lightSheet());
     QPalette colours = palette();
-    colours.setColor(QPalette::PlaceholderText,
-                     dark ? withAlpha(white, 0.6) : themeColor(faint()));
+    colours.setColor(QPalette::PlaceholderText, dark ? withAlpha(white, 0.6) : themeColor(faint()));
     setPalette(colours);
     const QColor iconColor = dark ? withAlpha(white, 0.75) : themeColor(faint());
     if (m_searchIcon)
@@ -66,18 +66,20 @@ void SearchField::setForm(SearchFieldForm form) {
     m_clear->setIcon(makeIcon(Icon::Close, iconColor, 16));
 }
 
-void SearchField::edited(const QString&) { m_debounce.start(); }
+void SearchField::edited(const QString&) {
+    m_debounce.start();
+}
 
 void SearchField::submit() {
     m_debounce.stop();
-    m_store.search(text());
+    search(m_store, text());
     emit searchAllRequested();
 }
 
 void SearchField::clearSearch() {
     m_debounce.stop();
     clear();
-    m_store.search(QString());
+    search(m_store, QString());
 }
 
 void SearchField::resizeEvent(QResizeEvent* event) {

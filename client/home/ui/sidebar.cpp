@@ -1,14 +1,15 @@
 #include "client/home/ui/sidebar.h"
 
-#include "client/widgets/avatar.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
 #include "client/store/mail_store.h"
-#include "client/base/message_facts.h"
-#include "client/base/message_time.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
+#include "client/widgets/avatar.h"
+#include "client/widgets/icons.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +25,8 @@ constexpr int findAccountAbove = 5;
 const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
 const QString folderKeyPrefix = QStringLiteral("live:");
 
-NavEntry view(const QString& name, Icon icon, int count = 0,
-             CountStyle style = CountStyle::Strong, const QString& tooltip = {}) {
+NavEntry view(const QString& name, Icon icon, int count = 0, CountStyle style = CountStyle::Strong,
+              const QString& tooltip = {}) {
     NavEntry entry;
     entry.key = name;
     entry.icon = icon;
@@ -91,9 +92,8 @@ void Sidebar::buildHeader() {
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
 
-    auto* newMail = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
-                                                                             : 0xFFFFFFFF)),
-                                    texts::newMail, this);
+    auto* newMail = new QPushButton(
+        makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)), texts::newMail, this);
     setButtonKind(newMail, ButtonKind::Filled);
     connect(newMail, &QPushButton::clicked, this, [this] { m_handlers.compose(); });
     auto* newMailRow = new QHBoxLayout;
@@ -177,25 +177,26 @@ QWidget* Sidebar::buildStatusLine() {
 }
 
 std::vector<NavEntry> Sidebar::favouriteEntries() const {
-    const int unread = m_store.unreadCount();
+    const int unread = unreadCount(m_store);
     std::vector<NavEntry> entries{
         view(texts::allInboxes, Icon::Inbox, unread),
         view(texts::unreadView, Icon::MarkUnread, unread),
-        view(texts::flaggedView, Icon::OutlinedFlag, m_store.flaggedCount(), CountStyle::Quiet),
+        view(texts::flaggedView, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
         view(texts::sentView, Icon::Send),
     };
     entries[2].selectedIcon = Icon::Flag;
     if (int snoozed = snoozedNow(m_store); snoozed > 0)
         entries.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
-    entries.push_back(view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()),
-                         CountStyle::Quiet));
+    entries.push_back(
+        view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
     entries.push_back(view(texts::trashView, Icon::DeleteOutline));
     entries.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
-                         QStringLiteral("Mail your providers filtered as junk or spam")));
-    entries.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
-                         QStringLiteral("Mail archived by you, your rules or your AI assistant")));
+                           QStringLiteral("Mail your providers filtered as junk or spam")));
+    entries.push_back(
+        view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+             QStringLiteral("Mail archived by you, your rules or your AI assistant")));
     entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
-                         QStringLiteral("Sort, flag or file new mail automatically")));
+                           QStringLiteral("Sort, flag or file new mail automatically")));
     for (NavEntry& entry : entries)
         entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
     return entries;
@@ -211,7 +212,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
         entry.label = address;
         entry.tooltip = mailboxTooltip(box);
         entry.error = box.text("last_error");
-        entry.count = m_store.unreadCount(address);
+        entry.count = unreadCount(m_store, address);
         entry.selected = m_store.folder == address;
         entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);
@@ -311,6 +312,8 @@ QStringList Sidebar::itemKeys() const {
     return keys;
 }
 
-bool Sidebar::showsNoMatch() const { return !m_noMatch->isHidden(); }
+bool Sidebar::showsNoMatch() const {
+    return !m_noMatch->isHidden();
+}
 
 } // namespace tarnwick

@@ -1,17 +1,19 @@
 #include "client/reader/ui/reader.h"
 
-#include "client/attachments/ui/attachment_bar.h"
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_state.h"
+#include "client/attachments/ui/attachment_bar.h"
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
 #include "client/platform/platform.h"
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
+#include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 #include "client/widgets/tool_button.h"
-#include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +73,7 @@ void Reader::setHooks(ReaderHooks hooks) {
 std::optional<Record> Reader::shownMessage() const {
     if (m_store.folder == u"Drafts")
         return std::nullopt;
-    return m_store.selected();
+    return selected(m_store);
 }
 
 int Reader::windowWidth() const {
@@ -228,7 +230,7 @@ void Reader::showMore(QWidget* anchor, const QList<ToolEntry>& entries, const Re
 }
 
 void Reader::runState(const Record& message, StateAction state) {
-    MailStore::StateChange change;
+    StateChange change;
     switch (state) {
     case StateAction::MarkRead:
     case StateAction::MarkUnread:
@@ -241,7 +243,7 @@ void Reader::runState(const Record& message, StateAction state) {
     case StateAction::None:
         return;
     }
-    detach(m_store.setMessageState(message.integer("id").value_or(0), change));
+    detach(setMessageState(m_store, message.integer("id").value_or(0), change));
 }
 
 QWidget* Reader::buildRestrictedNotice(const Record& message) {
@@ -287,7 +289,7 @@ QWidget* Reader::buildHeader(const Record& message) {
 void Reader::onRespondTo(const QString& address) {
     Record preset;
     preset.setText("title", QStringLiteral("New message"));
-    if (std::optional<Record> selected = m_store.selected())
+    if (std::optional<Record> selected = tarnwick::selected(m_store))
         preset.set("mailbox_id", selected->value("mailbox_id"));
     preset.setText("recipient", address);
     preset.setText("subject", QString());

@@ -1,9 +1,10 @@
 #include "client/reader/ui/toolbar_plan.h"
 
+#include "client/base/message_facts.h"
+#include "client/reader/open_message.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/widgets/reader_icons.h"
-#include "client/base/message_facts.h"
 
 namespace tarnwick {
 
@@ -106,7 +107,7 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
             plan.entries << divider() << secondGroup(message);
         }
     }
-    plan.spinner = store.isLoadingBody(message.integer("id").value_or(0));
+    plan.spinner = isLoadingBody(store, message.integer("id").value_or(0));
     return plan;
 }
 
