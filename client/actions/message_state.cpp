@@ -1,5 +1,6 @@
 // Read and flag changes: written on the device first, then sent; put back on failure.
 #include "client/actions/message_state.h"
+#include "client/base/json_keys.h"
 
 #include "client/actions/mailbox_api.h"
 #include "client/service/errors.h"
@@ -49,7 +50,7 @@ void markIfReconnectNeeded(MailStore& store, const Record& reply, const Record& 
     if (reply.text("provider") != u"reconnect")
         return;
     for (Record& box : store.boxes) {
-        if (box.integer("id") == message.integer("mailbox_id"))
+        if (box.integer(jsonKeys::id) == message.integer(jsonKeys::mailboxId))
             box.setBool("can_modify", false);
     }
     store.changed();

@@ -1,4 +1,5 @@
 #include "client/notify/check_for_new_mail.h"
+#include "client/base/json_keys.h"
 
 #include "client/notify/notifications.h"
 #include "client/platform/secure_store.h"
@@ -27,9 +28,9 @@ QCoro::Task<> checkForNewMail(MailStore& store) {
         std::optional<Record> map = jsonMap(reply);
         if (!map)
             co_return;
-        RecordList messages = rows(*map, "messages");
+        RecordList messages = rows(*map, jsonKeys::messages);
         for (const Record& message : messages) {
-            if (auto id = message.integer("id"); id && *id > cursor)
+            if (auto id = message.integer(jsonKeys::id); id && *id > cursor)
                 cursor = *id;
             collected.push_back(message);
         }

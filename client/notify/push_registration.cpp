@@ -1,4 +1,5 @@
 #include "client/notify/push_registration.h"
+#include "client/base/json_keys.h"
 
 #include "client/notify/notifications.h"
 #include "client/store/mail_store.h"
@@ -13,7 +14,7 @@ QCoro::Task<> registerPush(MailStore& store) {
         co_return;
     Record body;
     body.setText("platform", QStringLiteral("android"));
-    body.setText("token", *pushToken);
+    body.setText(jsonKeys::token, *pushToken);
     Request request;
     request.body = body.toJsonText();
     try {

@@ -1,5 +1,6 @@
 // Opening a message: select it, mark it read, fetch its HTML body once per run.
 #include "client/reader/open_message.h"
+#include "client/base/json_keys.h"
 
 #include "client/actions/message_state.h"
 #include "client/base/async.h"
@@ -19,7 +20,7 @@ QCoro::Task<> openMessage(MailStore& store, qint64 id) {
     // Archived mail is only being looked at: opening it must not change its state.
     if (isUnread(*message) && !message->isTrue("archived"))
         detach(setMessageState(store, id, StateChange{true, std::nullopt}));
-    if (message->isTrue("has_html") && !message->contains("html"))
+    if (message->isTrue(jsonKeys::hasHtml) && !message->contains(jsonKeys::html))
         co_await loadBody(store, id);
 }
 
@@ -33,8 +34,8 @@ std::optional<QString> htmlOf(const Reply& reply) {
     std::optional<Record> map = jsonMap(reply);
     if (!map)
         return std::nullopt;
-    std::optional<Record> message = map->map("message");
-    return message ? message->text("html") : QString();
+    std::optional<Record> message = map->map(jsonKeys::message);
+    return message ? message->text(jsonKeys::html) : QString();
 }
 
 } // namespace
@@ -54,7 +55,7 @@ QCoro::Task<> loadBody(MailStore& store, qint64 id) {
     }
     if (html) {
         if (std::optional<Record> message = findMessage(store, id))
-            message->setText("html", *html);
+            message->setText(jsonKeys::html, *html);
     }
     store.loadingBodies.remove(id);
     store.changed();

@@ -1,4 +1,5 @@
 #include "client/search/search_match.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
@@ -31,7 +32,7 @@ SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingSt
       m_nowMs(nowMs), m_narrowing(narrowing) {}
 
 bool SearchMatcher::switchesHold(const Record& message) const {
-    static const Key hasAttachments("has_attachments");
+    const Key& hasAttachments = jsonKeys::hasAttachments;
     if (m_unread && !isUnreadAt(message, m_nowMs))
         return false;
     if (m_flagged && !isFlagged(message))

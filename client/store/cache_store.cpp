@@ -1,4 +1,5 @@
 #include "client/store/cache_store.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/async.h"
 #include "client/base/vault_keys.h"
@@ -49,7 +50,7 @@ public:
         m_out.append('"').append(name).append("\":[");
         QElapsedTimer slice;
         slice.start();
-        static const Key htmlKey("html");
+        const Key& htmlKey = jsonKeys::html;
         for (size_t i = 0; i < records.size(); ++i) {
             if (i)
                 m_out.append(',');

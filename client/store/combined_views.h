@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/base/json_keys.h"
 #include "client/store/mail_store.h"
 
 namespace tarnwick {
@@ -25,7 +26,7 @@ inline QString markerOf(CombinedView view) {
 
 // Whether `liveFolder` is that combined view.
 inline bool isCombinedViewOpen(const std::optional<Record>& liveFolder, CombinedView view) {
-    return liveFolder && liveFolder->text("id") == markerOf(view);
+    return liveFolder && liveFolder->text(jsonKeys::id) == markerOf(view);
 }
 inline bool isCombinedViewOpen(const MailStore& store, CombinedView view) {
     return isCombinedViewOpen(store.liveFolder, view);

@@ -1,3 +1,4 @@
+#include "client/base/json_keys.h"
 #include "client/store/drafts.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
@@ -24,7 +25,7 @@ void replaceDraft(RecordList& drafts, const QString& id, std::initializer_list<R
 std::optional<Record> editedMeanwhile(const RecordList& drafts, const QString& id,
                                       const Record& sent) {
     std::optional<Record> held = heldDraft(drafts, id);
-    if (held && held->isTrue("local") && !sameDraftContent(*held, sent))
+    if (held && held->isTrue(jsonKeys::local) && !sameDraftContent(*held, sent))
         return held->copy();
     return std::nullopt;
 }
@@ -33,7 +34,7 @@ std::optional<Record> editedMeanwhile(const RecordList& drafts, const QString& i
 // case the newer text stays local on top of the service's version.
 void takeAccepted(RecordList& drafts, const QString& id, const Record& sent, const Record& server) {
     if (std::optional<Record> kept = editedMeanwhile(drafts, id, sent)) {
-        kept->set("version", server.value("version"));
+        kept->set(jsonKeys::version, server.value(jsonKeys::version));
         replaceDraft(drafts, id, {*kept});
     } else {
         replaceDraft(drafts, id, {server});
@@ -45,20 +46,21 @@ void takeAccepted(RecordList& drafts, const QString& id, const Record& sent, con
 bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
                   const Record& current) {
     std::optional<Record> held = heldDraft(drafts, id);
-    Record mine = held && held->isTrue("local") ? held->copy() : sent;
+    Record mine = held && held->isTrue(jsonKeys::local) ? held->copy() : sent;
     if (sameDraftContent(current, sent)) {
         if (sameDraftContent(mine, sent)) {
             replaceDraft(drafts, id, {current});
         } else {
-            mine.set("version", current.value("version"));
+            mine.set(jsonKeys::version, current.value(jsonKeys::version));
             replaceDraft(drafts, id, {mine});
         }
         return false;
     }
     Record deviceCopy = mine.copy();
-    deviceCopy.setText("id", uuid());
-    deviceCopy.setInteger("version", 0);
-    deviceCopy.setText("subject", mine.text("subject") + QStringLiteral(" (device copy)"));
+    deviceCopy.setText(jsonKeys::id, uuid());
+    deviceCopy.setInteger(jsonKeys::version, 0);
+    deviceCopy.setText(jsonKeys::subject,
+                       mine.text(jsonKeys::subject) + QStringLiteral(" (device copy)"));
     replaceDraft(drafts, id, {deviceCopy, current});
     return true;
 }
@@ -72,12 +74,12 @@ QCoro::Task<> MailStore::uploadDrafts() {
 QCoro::Task<> MailStore::uploadDraftsOnce() {
     RecordList pending;
     for (const Record& draft : drafts)
-        if (draft.isTrue("local"))
+        if (draft.isTrue(jsonKeys::local))
             pending.push_back(draft);
     for (const Record& queued : pending) {
         const QString id = idText(queued);
         std::optional<Record> held = heldDraft(drafts, id);
-        if (!held || !held->isTrue("local"))
+        if (!held || !held->isTrue(jsonKeys::local))
             continue;
         Record sent = held->copy();
         try {

@@ -1,3 +1,4 @@
+#include "client/base/json_keys.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
 #include "client/platform/platform.h"
@@ -10,7 +11,7 @@ namespace tarnwick {
 namespace {
 
 bool announceable(const Record& message, qint64 mark, qint64 nowMs) {
-    std::optional<qint64> id = message.integer("id");
+    std::optional<qint64> id = message.integer(jsonKeys::id);
     return id && *id > mark && isInboxFolder(message) && !isSnoozedAt(message, nowMs);
 }
 

@@ -1,3 +1,4 @@
+#include "client/base/json_keys.h"
 #include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/store/mail_store.h"
@@ -12,7 +13,8 @@ bool sameMailboxes(const RecordList& a, const RecordList& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].value("id") != b[i].value("id") || a[i].value("address") != b[i].value("address"))
+        if (a[i].value(jsonKeys::id) != b[i].value(jsonKeys::id) ||
+            a[i].value(jsonKeys::address) != b[i].value(jsonKeys::address))
             return false;
     return true;
 }
@@ -29,7 +31,7 @@ void appendNew(RecordList& messages, const RecordList& fresh) {
     for (const Record& message : fresh)
         if (held.insert(message))
             messages.push_back(message);
-    sortNewest(messages, "received_at");
+    sortNewest(messages, jsonKeys::receivedAt);
 }
 
 constexpr int changesPageSize = 100;
@@ -66,7 +68,7 @@ QCoro::Task<> MailStore::refreshSteps() {
     std::optional<Record> map = co_await bootstrap();
     if (!map)
         co_return;
-    RecordList mailboxes = rows(*map, "mailboxes");
+    RecordList mailboxes = rows(*map, jsonKeys::mailboxes);
     if (!sameMailboxes(boxes, mailboxes)) {
         co_await syncOnce();
         co_return;
@@ -99,9 +101,9 @@ QCoro::Task<RecordList> MailStore::fetchChanges(qint64 cursor) {
         std::optional<Record> map = jsonMap(reply);
         if (!map)
             throw SyncFailed(QStringLiteral("Could not load new messages"));
-        RecordList page = rows(*map, "messages");
+        RecordList page = rows(*map, jsonKeys::messages);
         for (Record& message : page) {
-            std::optional<qint64> id = message.integer("id");
+            std::optional<qint64> id = message.integer(jsonKeys::id);
             if (!id || *id <= cursor)
                 throw SyncFailed(QStringLiteral("Invalid message cursor"));
             cursor = *id;

@@ -1,3 +1,4 @@
+#include "client/base/json_keys.h"
 #include "client/base/vault_keys.h"
 #include "client/platform/secure_store.h"
 #include "client/service/errors.h"
@@ -110,11 +111,11 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             throw SignInFailed(texts::notUpgraded);
         std::optional<Record> map = jsonMap(reply);
         if (reply.status != 200)
-            throw SignInFailed(map && map->isText("error") ? map->text("error")
-                                                           : texts::signInFailed);
-        if (!map || !map->isText("token") || map->text("token").isEmpty())
+            throw SignInFailed(map && map->isText(jsonKeys::error) ? map->text(jsonKeys::error)
+                                                                   : texts::signInFailed);
+        if (!map || !map->isText(jsonKeys::token) || map->text(jsonKeys::token).isEmpty())
             throw SignInFailed(texts::signInFailed);
-        const QString newToken = map->text("token");
+        const QString newToken = map->text(jsonKeys::token);
         const QString newEmail = map->text("email");
 
         const bool accountChanges = (!email.isEmpty() && email != newEmail) || target != server;

@@ -1,5 +1,6 @@
 #include "client/store/sync.h"
 #include "client/base/async.h"
+#include "client/base/json_keys.h"
 #include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/platform/secure_store.h"
@@ -15,8 +16,8 @@ namespace {
 QHash<QString, QString> fetchedBodies(const RecordList& messages) {
     QHash<QString, QString> bodies;
     for (const Record& message : messages)
-        if (message.isText("html"))
-            bodies.insert(idText(message), message.text("html"));
+        if (message.isText(jsonKeys::html))
+            bodies.insert(idText(message), message.text(jsonKeys::html));
     return bodies;
 }
 
@@ -24,11 +25,11 @@ void keepBodies(RecordList& fetched, const QHash<QString, QString>& bodies) {
     if (bodies.isEmpty())
         return;
     for (Record& message : fetched) {
-        if (!message.isTrue("has_html"))
+        if (!message.isTrue(jsonKeys::hasHtml))
             continue;
         auto found = bodies.constFind(idText(message));
         if (found != bodies.constEnd())
-            message.setText("html", *found);
+            message.setText(jsonKeys::html, *found);
     }
 }
 
@@ -58,7 +59,7 @@ void putBackLocalDrafts(RecordList& drafts, const RecordList& local) {
 RecordList localDrafts(const RecordList& drafts) {
     RecordList local;
     for (const Record& draft : drafts)
-        if (draft.isTrue("local"))
+        if (draft.isTrue(jsonKeys::local))
             local.push_back(draft);
     return local;
 }
@@ -125,11 +126,11 @@ QCoro::Task<> MailStore::syncOnce() {
         RecordList fetchedDrafts =
             co_await fetchAll(QStringLiteral("drafts"), QStringLiteral("drafts"));
         keepBodies(fetchedMessages, fetchedBodies(messages));
-        sortNewest(fetchedMessages, "received_at");
-        sortNewest(fetchedDrafts, "updated_at");
+        sortNewest(fetchedMessages, jsonKeys::receivedAt);
+        sortNewest(fetchedDrafts, jsonKeys::updatedAt);
         RecordList local = localDrafts(drafts);
         RecordList fresh = newMessages(messages, fetchedMessages);
-        RecordList mailboxes = rows(*map, "mailboxes");
+        RecordList mailboxes = rows(*map, jsonKeys::mailboxes);
 
         boxes = std::move(mailboxes);
         messages = std::move(fetchedMessages);

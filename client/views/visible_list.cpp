@@ -1,4 +1,5 @@
 #include "client/views/visible_list.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
@@ -13,12 +14,12 @@ namespace tarnwick {
 namespace {
 
 const Key& idKey() {
-    static const Key key("id");
+    const Key& key = jsonKeys::id;
     return key;
 }
 
 const Key& snoozedUntilKey() {
-    static const Key key("snoozed_until");
+    const Key& key = jsonKeys::snoozedUntil;
     return key;
 }
 
@@ -53,8 +54,8 @@ public:
     // `mayBeSnoozed` is false when the message has no snooze time at all, which spares
     // reading one for every message of a large list.
     bool passes(const Record& message, bool mayBeSnoozed) const {
-        static const Key address("address");
-        static const Key isRead("is_read");
+        const Key& address = jsonKeys::address;
+        const Key& isRead = jsonKeys::isRead;
         const auto inboxNow = [&] {
             return isInboxFolder(message) && !(mayBeSnoozed && isSnoozedAt(message, m_nowMs));
         };
@@ -171,7 +172,7 @@ void choose(MailStore& store, std::optional<qint64> id) {
 }
 
 int unreadCount(const MailStore& store, const std::optional<QString>& address) {
-    static const Key addressKey("address");
+    const Key& addressKey = jsonKeys::address;
     const qint64 now = nowMs();
     const QByteArray wanted = address ? address->toUtf8() : QByteArray();
     return int(

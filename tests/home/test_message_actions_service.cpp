@@ -69,7 +69,7 @@ private slots:
     void archiveAndUndo() {
         Setup s;
         QVERIFY(s.start());
-        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, s.message(s.first), MessageAction::Archive));
         QCOMPARE(s.subjects(), QStringList{"Second"});
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Archived"));
@@ -87,7 +87,7 @@ private slots:
                   {{"status", 502}, {"body", R"({"error":"The mail server did not answer."})"}});
         s.f.store->selectedId = s.second;
         QCOMPARE(visible(*s.f.store)[0].integer("id"), s.second); // first in the list
-        await(act(*s.f.store, s.host, s.message(s.second), QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, s.message(s.second), MessageAction::Archive));
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
         QCOMPARE(s.f.store->selectedId, s.first); // the neighbour stays selected
         QCOMPARE(s.host->notices.size(), 1);
@@ -104,7 +104,7 @@ private slots:
                    {"body", QStringLiteral(R"({"error":"Allow.","reconnect":true,)"
                                            R"("mailbox_id":%1})")
                                 .arg(mailbox)}});
-        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("move"),
+        await(act(*s.f.store, s.host, s.message(s.first), MessageAction::Move,
                   MoveTarget{QStringLiteral("12"), QStringLiteral("Projects")}));
         QCOMPARE(s.host->reconnects.size(), 1);
         QVERIFY(s.host->reconnects[0].sameObject(s.f.store->boxes[0]));
@@ -145,7 +145,7 @@ private slots:
         Setup s;
         QVERIFY(s.start());
         Record archived = s.message(s.first);
-        await(act(*s.f.store, s.host, archived, QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, archived, MessageAction::Archive));
         s.f.store->messages.push_back(archived.copy()); // a refresh brought it back meanwhile
         s.host->notices[0].undo();
         QTRY_VERIFY(!findMessage(*s.f.store, s.first)); // merged with the service's copy

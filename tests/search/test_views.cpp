@@ -1,4 +1,5 @@
 #include "client/base/message_facts.h"
+#include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 #include "tests/search/message_fixtures.h"
@@ -149,9 +150,9 @@ private slots:
     void lookupFindsLiveMessagesOnlyInArchive_data() {
         QTest::addColumn<QString>("marker");
         QTest::addColumn<bool>("found");
-        QTest::newRow("archive") << "__ARCHIVE__" << true;
-        QTest::newRow("junk") << "__JUNK__" << false;
-        QTest::newRow("search") << "__SEARCH__" << false;
+        QTest::newRow("archive") << markerOf(CombinedView::Archive) << true;
+        QTest::newRow("junk") << markerOf(CombinedView::Junk) << false;
+        QTest::newRow("search") << markerOf(CombinedView::Search) << false;
     }
     void lookupFindsLiveMessagesOnlyInArchive() {
         QFETCH(QString, marker);

@@ -116,10 +116,10 @@ void MailHome::buildWindow() {
         const qint64 id = message.integer("id").value_or(0);
         switch (action) {
         case RowAction::Archive:
-            detach(act(m_store, m_actions, message, QStringLiteral("archive")));
+            detach(act(m_store, m_actions, message, MessageAction::Archive));
             break;
         case RowAction::Delete:
-            detach(act(m_store, m_actions, message, QStringLiteral("delete")));
+            detach(act(m_store, m_actions, message, MessageAction::Delete));
             break;
         case RowAction::ToggleRead: {
             StateChange change;
@@ -241,7 +241,7 @@ void MailHome::arrange(HomeLayout layout) {
         m_list->setFixedWidth(listWidthFor(width()));
     }
     ReaderHooks hooks;
-    hooks.onAction = [this](const QString& action) { respond(action); };
+    hooks.onAction = [this](MessageAction action) { respond(action); };
     hooks.onFindMailWith = [this](const QString& text) { findMailWith(text); };
     hooks.showNotice = [this](const Notice& notice) { m_notices->showNotice(notice); };
     if (layout == HomeLayout::Narrow)
@@ -367,7 +367,7 @@ QCoro::Task<> MailHome::signOut() {
     }
 }
 
-void MailHome::respond(const QString& action) {
+void MailHome::respond(MessageAction action) {
     tarnwick::respond(m_store, m_actions, action);
 }
 

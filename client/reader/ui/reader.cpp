@@ -206,8 +206,8 @@ QWidget* Reader::toolButton(const ToolEntry& entry, bool showLabel, const Record
         connect(button, &_ToolButton::clicked, this, [this, entry, message] {
             if (entry.state != StateAction::None)
                 runState(message, entry.state);
-            else if (m_hooks.onAction)
-                m_hooks.onAction(entry.action);
+            else if (m_hooks.onAction && entry.action)
+                m_hooks.onAction(*entry.action);
         });
     }
     return button;
@@ -222,8 +222,8 @@ void Reader::showMore(QWidget* anchor, const QList<ToolEntry>& entries, const Re
         connect(action, &QAction::triggered, this, [this, entry, message] {
             if (entry.state != StateAction::None)
                 runState(message, entry.state);
-            else if (m_hooks.onAction)
-                m_hooks.onAction(entry.action);
+            else if (m_hooks.onAction && entry.action)
+                m_hooks.onAction(*entry.action);
         });
     }
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
@@ -270,7 +270,7 @@ QWidget* Reader::buildRestrictedNotice(const Record& message) {
     setButtonKind(allow, ButtonKind::Text);
     connect(allow, &QPushButton::clicked, this, [this] {
         if (m_hooks.onAction)
-            m_hooks.onAction(QStringLiteral("reconnect"));
+            m_hooks.onAction(MessageAction::Reconnect);
     });
     row->addWidget(allow);
     return strip;

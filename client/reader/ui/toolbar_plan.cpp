@@ -18,9 +18,9 @@ ToolEntry entry(ToolEntry::Kind kind, const char* label, Icon icon) {
     return made;
 }
 
-ToolEntry button(const char* label, Icon icon, const char* action) {
+ToolEntry button(const char* label, Icon icon, MessageAction action) {
     ToolEntry made = entry(ToolEntry::Kind::Button, label, icon);
-    made.action = QString::fromLatin1(action);
+    made.action = action;
     return made;
 }
 
@@ -36,10 +36,10 @@ ToolEntry divider() {
 }
 
 QList<ToolEntry> firstGroup(const Record& message) {
-    return {button("Move", reader_icons::move, "move"),
-            isSnoozed(message) ? button("Unsnooze", reader_icons::unsnooze, "unsnooze")
-                               : button("Snooze", Icon::Snooze, "snooze"),
-            button("Make a rule", Icon::Rule, "rule")};
+    return {button("Move", reader_icons::move, MessageAction::Move),
+            isSnoozed(message) ? button("Unsnooze", reader_icons::unsnooze, MessageAction::Unsnooze)
+                               : button("Snooze", Icon::Snooze, MessageAction::Snooze),
+            button("Make a rule", Icon::Rule, MessageAction::Rule)};
 }
 
 QList<ToolEntry> secondGroup(const Record& message) {
@@ -54,19 +54,19 @@ QList<ToolEntry> secondGroup(const Record& message) {
 QList<ToolEntry> movingGroup(const MailStore& store, const Record& message, WidthClass width,
                              ReaderPlace place) {
     if (combinedArchiveOpen(store))
-        return {button("Move to Inbox", Icon::Inbox, "inbox"), divider()};
+        return {button("Move to Inbox", Icon::Inbox, MessageAction::Inbox), divider()};
     if (message.isTrue("live")) {
         QList<ToolEntry> group{combinedJunkOpen(store)
-                                   ? button("Not junk", Icon::Inbox, "inbox")
-                                   : button("Move to Inbox", Icon::Inbox, "inbox")};
+                                   ? button("Not junk", Icon::Inbox, MessageAction::Inbox)
+                                   : button("Move to Inbox", Icon::Inbox, MessageAction::Inbox)};
         if (!combinedTrashOpen(store))
-            group << button("Delete", Icon::DeleteOutline, "delete");
+            group << button("Delete", Icon::DeleteOutline, MessageAction::Delete);
         return group << divider();
     }
     if (isSent(message))
         return {};
-    QList<ToolEntry> group{button("Delete", Icon::DeleteOutline, "delete"),
-                           button("Archive", Icon::Archive, "archive")};
+    QList<ToolEntry> group{button("Delete", Icon::DeleteOutline, MessageAction::Delete),
+                           button("Archive", Icon::Archive, MessageAction::Archive)};
     if (width != WidthClass::Narrow && place == ReaderPlace::Pane)
         group << firstGroup(message);
     return group << divider();
@@ -76,7 +76,7 @@ QList<ToolEntry> moreMenu(const Record& message, ReaderPlace place) {
     QList<ToolEntry> menu;
     if (place == ReaderPlace::Pane && !message.isTrue("live") && !isSent(message))
         menu << firstGroup(message);
-    menu << button("Reply all", reader_icons::replyAll, "reply_all");
+    menu << button("Reply all", reader_icons::replyAll, MessageAction::ReplyAll);
     return menu << secondGroup(message);
 }
 
@@ -95,10 +95,10 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
     if (back == BackButton::Shown)
         plan.entries << entry(ToolEntry::Kind::Back, "Back", Icon::ArrowBack);
     plan.entries << movingGroup(store, message, width, place);
-    plan.entries << button("Reply", reader_icons::reply, "reply");
+    plan.entries << button("Reply", reader_icons::reply, MessageAction::Reply);
     if (width != WidthClass::Narrow)
-        plan.entries << button("Reply all", reader_icons::replyAll, "reply_all");
-    plan.entries << button("Forward", reader_icons::forward, "forward");
+        plan.entries << button("Reply all", reader_icons::replyAll, MessageAction::ReplyAll);
+    plan.entries << button("Forward", reader_icons::forward, MessageAction::Forward);
     if (!combinedArchiveOpen(store)) {
         if (width == WidthClass::Narrow) {
             plan.entries << entry(ToolEntry::Kind::More, "More", reader_icons::more);
