@@ -15,7 +15,7 @@ inline const QString somethingWrong =
 namespace MailboxApi {
 // The standard way to read a reply: its JSON map when the status is 200, else AccountError
 // with the service's "error" sentence (or a general one).
-Record _json(const Reply& reply);
+Record json(const Reply& reply);
 } // namespace MailboxApi
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include "client/platform/platform.h"
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
+#include "client/store/mail_store_p.h"
 #include "tests/home/service_fixture.h"
 #include "tests/support/await.h"
 
@@ -41,7 +42,7 @@ QString tagged(const QString& text) {
 }
 
 RecordList serviceDrafts() {
-    Record page = MailboxApi::_json(await(shared->store->call(endpoints::draftsPage)));
+    Record page = MailboxApi::json(await(shared->store->call(endpoints::draftsPage)));
     return rows(page, "drafts");
 }
 
@@ -251,7 +252,7 @@ private slots:
         // Saved on the device; the upload hangs in the service.
         QTRY_VERIFY_WITH_TIMEOUT(withSubject(first->drafts, subject), 3000);
         QTest::qWait(200);
-        QVERIFY(first->_draftUploads.busy());
+        QVERIFY(StoreInternals::draftUploads(*first).busy());
         delete window;
         first->dispose();
         first.release()->deleteLater(); // the process ends: nothing more runs for it

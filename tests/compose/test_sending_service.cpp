@@ -36,7 +36,7 @@ OutgoingMail mailTo(const QString& recipient, const QString& subject) {
 }
 
 RecordList serviceDrafts() {
-    Record page = MailboxApi::_json(await(shared->store->call(endpoints::draftsPage)));
+    Record page = MailboxApi::json(await(shared->store->call(endpoints::draftsPage)));
     return rows(page, "drafts");
 }
 

@@ -31,11 +31,11 @@ public:
     }
     RecordList offeredFolders;
     void editRule(Record rule) override { rules << rule; }
-    void snoozeMessage(Record message, QString action) override {
-        snoozed << qMakePair(action, message.integer("id").value_or(0));
+    void snoozeMessage(Record message, MessageAction action) override {
+        snoozed << qMakePair(nameOf(action), message.integer("id").value_or(0));
     }
-    void compose(Record message, QString action) override {
-        composed << qMakePair(action, message.integer("id").value_or(0));
+    void compose(Record message, MessageAction action) override {
+        composed << qMakePair(nameOf(action), message.integer("id").value_or(0));
     }
 };
 

@@ -45,7 +45,7 @@ private slots:
         f.server.reply("POST", actionPath(archived), {200, R"({"ok":true,"undo":true})"});
 
         QSignalSpy notified(f.store.get(), &MailStore::storeChanged);
-        auto undo = await(MailboxApi::messageAction(*f.store, archived, "archive"));
+        auto undo = await(MailboxApi::messageAction(*f.store, archived, MessageAction::Archive));
 
         QCOMPARE(f.store->selectedId.value_or(0), expected);
         QVERIFY(!idsOf(f.store->messages).contains(archived));
@@ -65,7 +65,7 @@ private slots:
         f.store->messages[1].setText("folder", QStringLiteral("sent")); // not in "All inboxes"
         f.store->selectedId = 2;
         f.server.reply("POST", actionPath(2), {200, R"({"undo":false})"});
-        auto undo = await(MailboxApi::messageAction(*f.store, 2, "delete"));
+        auto undo = await(MailboxApi::messageAction(*f.store, 2, MessageAction::Delete));
         QVERIFY(!undo);
         QCOMPARE(f.store->selectedId, qint64(1));
     }
@@ -74,7 +74,7 @@ private slots:
         StoreFixture f;
         f.store->messages = inboxOf({7});
         f.server.reply("POST", actionPath(7), {200, R"({"undo":true})"});
-        await(MailboxApi::messageAction(*f.store, 7, "move", QStringLiteral("12")));
+        await(MailboxApi::messageAction(*f.store, 7, MessageAction::Move, QStringLiteral("12")));
         QCOMPARE(QByteArray::fromStdString(f.server.requestsTo(actionPath(7))[0].body),
                  QByteArray(R"({"action":"move","folder":"12"})"));
     }
@@ -82,7 +82,7 @@ private slots:
     void unknownMessageSendsNothing() {
         StoreFixture f;
         f.store->messages = inboxOf({1});
-        QVERIFY(!await(MailboxApi::messageAction(*f.store, 99, "archive")));
+        QVERIFY(!await(MailboxApi::messageAction(*f.store, 99, MessageAction::Archive)));
         QVERIFY(f.server.requests().empty());
     }
 
@@ -110,7 +110,7 @@ private slots:
         answer.drop = drop;
         f.server.reply("POST", actionPath(2), answer);
         try {
-            await(MailboxApi::messageAction(*f.store, 2, "archive"));
+            await(MailboxApi::messageAction(*f.store, 2, MessageAction::Archive));
             QFAIL("the move should fail");
         } catch (const AccountError& error) {
             QCOMPARE(error.message(), sentence);
@@ -126,7 +126,7 @@ private slots:
         f.server.reply("POST", actionPath(1),
                        {409, R"({"error":"Allow.","reconnect":true,"mailbox_id":1})"});
         try {
-            await(MailboxApi::messageAction(*f.store, 1, "archive"));
+            await(MailboxApi::messageAction(*f.store, 1, MessageAction::Archive));
             QFAIL("the move should fail");
         } catch (const ReconnectNeeded& needed) {
             QVERIFY(needed.mailbox().sameObject(f.store->boxes[0]));

@@ -89,7 +89,7 @@ class TestSignIn : public QObject {
 
     MailStore* device(MailStore& store, const Values& vault) {
         m_fakes->vault->values = vault;
-        await(store._readCredentials());
+        await(store.readSavedSession());
         return &store;
     }
 

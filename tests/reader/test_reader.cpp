@@ -7,6 +7,7 @@
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
 #include "client/reader/ui/reader.h"
+#include "client/store/combined_views.h"
 #include "client/theme/palette.h"
 #include "client/widgets/tool_button.h"
 #include "tests/home/store_fixture.h"
@@ -38,9 +39,9 @@ bool showsText(QWidget* root, const QString& text) {
     return false;
 }
 
-void openView(MailStore& store, const char* marker) {
+void openView(MailStore& store, CombinedView combined) {
     Record view;
-    view.setText("id", QString::fromLatin1(marker));
+    view.setText("id", markerOf(combined));
     store.liveFolder = view;
 }
 
@@ -105,11 +106,11 @@ private slots:
         if (kind.startsWith(u"live"))
             message.setBool("live", true);
         if (kind == u"live-junk")
-            openView(*f.store, "__JUNK__");
+            openView(*f.store, CombinedView::Junk);
         if (kind == u"live-trash")
-            openView(*f.store, "__TRASH__");
+            openView(*f.store, CombinedView::Trash);
         if (kind == u"archive-view")
-            openView(*f.store, "__ARCHIVE__");
+            openView(*f.store, CombinedView::Archive);
         ToolbarPlan plan =
             planToolbar(*f.store, message, widthClassOf(width),
                         inWindow ? ReaderPlace::Window : ReaderPlace::Pane, BackButton::Hidden);
@@ -276,7 +277,7 @@ private slots:
         Reader reader(*f.store, nullptr);
         QStringList actions;
         ReaderHooks hooks;
-        hooks.onAction = [&actions](const QString& action) { actions << action; };
+        hooks.onAction = [&actions](MessageAction action) { actions << nameOf(action); };
         reader.setHooks(hooks);
         QString text = QStringLiteral("Archive, delete and read status don't reach a@b.c yet.");
         QCOMPARE(showsText(&reader, text), shown);

@@ -1,8 +1,8 @@
 #include "client/home/ui/home_action_host.h"
 
 #include "client/home/ui/notice_bar.h"
-#include "client/service/errors.h"
 #include "client/reader/ui/move_folder_dialog.h"
+#include "client/service/errors.h"
 
 #include <QMessageBox>
 
@@ -13,7 +13,9 @@ void HomeActionHost::showNotice(Notice notice) {
         m_notices->showNotice(std::move(notice));
 }
 
-QWidget* HomeActionHost::window() const { return m_notices ? m_notices->window() : nullptr; }
+QWidget* HomeActionHost::window() const {
+    return m_notices ? m_notices->window() : nullptr;
+}
 
 // Renewing the service's access belongs to the accounts dialog; until it exists the user is
 // told what is needed.
@@ -29,7 +31,7 @@ QCoro::Task<std::optional<Record>> HomeActionHost::pickFolder(QCoro::Task<Record
 
 // The rule editor, the snooze dialog and the compose window arrive with their features.
 void HomeActionHost::editRule(Record) {}
-void HomeActionHost::snoozeMessage(Record, QString) {}
-void HomeActionHost::compose(Record, QString) {}
+void HomeActionHost::snoozeMessage(Record, MessageAction) {}
+void HomeActionHost::compose(Record, MessageAction) {}
 
 } // namespace tarnwick

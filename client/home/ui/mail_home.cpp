@@ -1,6 +1,7 @@
 #include "client/home/ui/mail_home.h"
 
 #include "client/actions/message_actions.h"
+#include "client/actions/message_state.h"
 #include "client/base/async.h"
 #include "client/base/message_facts.h"
 #include "client/base/shown_text.h"
@@ -15,17 +16,18 @@
 #include "client/home/ui/top_bar.h"
 #include "client/notify/notifications.h"
 #include "client/platform/platform.h"
+#include "client/base/vault_keys.h"
+#include "client/compose/ui/compose_window.h"
+#include "client/notify/notifications.h"
+#include "client/reader/open_message.h"
 #include "client/reader/ui/reader.h"
 #include "client/session/ui/sign_out_dialog.h"
 #include "client/session/ui/switch_profile_dialog.h"
-#include "client/base/vault_keys.h"
-#include "client/notify/notifications.h"
-#include "client/reader/ui/reader.h"
-#include "client/compose/ui/compose_window.h"
-#include "client/base/message_facts.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -119,21 +121,21 @@ void MailHome::buildWindow() {
         const qint64 id = message.integer("id").value_or(0);
         switch (action) {
         case RowAction::Archive:
-            detach(act(m_store, m_actions, message, QStringLiteral("archive")));
+            detach(act(m_store, m_actions, message, MessageAction::Archive));
             break;
         case RowAction::Delete:
-            detach(act(m_store, m_actions, message, QStringLiteral("delete")));
+            detach(act(m_store, m_actions, message, MessageAction::Delete));
             break;
         case RowAction::ToggleRead: {
-            MailStore::StateChange change;
+            StateChange change;
             change.isRead = isUnread(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         case RowAction::ToggleFlag: {
-            MailStore::StateChange change;
+            StateChange change;
             change.flagged = !isFlagged(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         }
@@ -245,7 +247,7 @@ void MailHome::arrange(HomeLayout layout) {
         m_list->setFixedWidth(listWidthFor(width()));
     }
     ReaderHooks hooks;
-    hooks.onAction = [this](const QString& action) { respond(action); };
+    hooks.onAction = [this](MessageAction action) { respond(action); };
     hooks.onFindMailWith = [this](const QString& text) { findMailWith(text); };
     hooks.showNotice = [this](const Notice& notice) { m_notices->showNotice(notice); };
     hooks.onCompose = [this](const Record& preset) { compose(std::nullopt, preset); };
@@ -260,12 +262,12 @@ void MailHome::arrange(HomeLayout layout) {
 
 void MailHome::showBody() {
     const bool narrow = m_layout == HomeLayout::Narrow;
-    const bool readerInstead = narrow && m_reading && m_store.selected().has_value();
+    const bool readerInstead = narrow && m_reading && selected(m_store).has_value();
     m_list->setVisible(!readerInstead);
     m_reader->setVisible(!narrow || readerInstead);
     m_readerDivider->setVisible(!narrow);
     // Narrow windows have no sidebar button: a floating one sits at the bottom right.
-    const bool floating = narrow && !_reading;
+    const bool floating = narrow && !m_reading;
     m_newMailButton->setVisible(floating);
     if (floating) {
         constexpr int margin = 16;
@@ -321,7 +323,7 @@ int MailHome::listWidth() const {
 }
 
 void MailHome::pick(const QString& name) {
-    m_store.chooseFolder(name);
+    chooseFolder(m_store, name);
     m_list->scrollToTop();
     m_reading = false;
     m_slide->close();
@@ -332,7 +334,7 @@ void MailHome::findMailWith(const QString& text) {
     if (m_search)
         m_search->cancelDebounce();
     m_search->setText(text);
-    m_store.search(text);
+    search(m_store, text);
     m_reading = false;
     showBody();
     searchAll();
@@ -349,7 +351,7 @@ void MailHome::searchAll() {
 void MailHome::moveSelection(int step) {
     if (m_store.folder == texts::draftsView)
         return;
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     if (visible.empty())
         return;
     int position = -1;
@@ -362,7 +364,7 @@ void MailHome::moveSelection(int step) {
     const int last = int(visible.size()) - 1;
     const int target = position < 0 ? 0 : std::clamp(position + step, 0, last);
     if (auto id = visible[size_t(target)].integer("id"))
-        detach(m_store.openMessage(*id));
+        detach(openMessage(m_store, *id));
 }
 
 void MailHome::tapRow(const Record& message) {
@@ -371,7 +373,7 @@ void MailHome::tapRow(const Record& message) {
     // windows; until then the second tap changes nothing.
     if (classifyTap(m_lastTap, id, now()) == TapKind::DoubleClick)
         return;
-    detach(m_store.openMessage(id));
+    detach(openMessage(m_store, id));
     m_reading = true;
     showBody();
 }
@@ -386,7 +388,7 @@ QCoro::Task<> MailHome::signOut() {
     }
 }
 
-void MailHome::respond(const QString& action) {
+void MailHome::respond(MessageAction action) {
     tarnwick::respond(m_store, m_actions, action);
 }
 

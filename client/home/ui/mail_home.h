@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
@@ -96,7 +97,7 @@ private:
     void redraw();
     void showBody();
     void tapRow(const Record& message);
-    void respond(const QString& action);
+    void respond(MessageAction action);
     QCoro::Task<> signOut();
     void lifecycleChanged(Qt::ApplicationState state);
     void refreshTick();

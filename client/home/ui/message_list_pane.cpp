@@ -7,6 +7,7 @@
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/visible_list.h"
 #include "client/widgets/busy_spinner.h"
 
 #include <QItemSelectionModel>
@@ -137,7 +138,7 @@ void MessageListPane::setCompactSearch(SearchField* field) {
 }
 
 void MessageListPane::refresh() {
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     m_title->setText(listTitle(m_store));
     m_summary->setText(listSummary(m_store, visible));
     m_delegate->setShowAccount(showAccountChips(m_store));

@@ -3,6 +3,7 @@
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/search_text.h"
 #include "client/widgets/icons.h"
 
 #include <QAction>
@@ -44,7 +45,7 @@ SearchField::SearchField(MailStore& store, SearchFieldForm form, QWidget* parent
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { m_store.search(text()); });
+    connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_store, text()); });
     connect(this, &QLineEdit::textEdited, this, &SearchField::edited);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
@@ -73,14 +74,14 @@ void SearchField::edited(const QString&) {
 
 void SearchField::submit() {
     m_debounce.stop();
-    m_store.search(text());
+    search(m_store, text());
     emit searchAllRequested();
 }
 
 void SearchField::clearSearch() {
     m_debounce.stop();
     clear();
-    m_store.search(QString());
+    search(m_store, QString());
 }
 
 void SearchField::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include "client/home/ui/sidebar_menus.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
 #include "client/widgets/avatar.h"
 #include "client/widgets/icons.h"
 
@@ -96,6 +97,8 @@ void Sidebar::buildHeader() {
     auto* newMail =
         new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)),
                         shownText(texts::newMail), this);
+    auto* newMail = new QPushButton(
+        makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)), texts::newMail, this);
     setButtonKind(newMail, ButtonKind::Filled);
     connect(newMail, &QPushButton::clicked, this, [this] { m_handlers.compose(); });
     auto* newMailRow = new QHBoxLayout;
@@ -183,11 +186,11 @@ QWidget* Sidebar::buildStatusLine() {
 }
 
 std::vector<NavEntry> Sidebar::favouriteEntries() const {
-    const int unread = m_store.unreadCount();
+    const int unread = unreadCount(m_store);
     std::vector<NavEntry> entries{
         view(texts::allInboxes, Icon::Inbox, unread),
         view(texts::unreadView, Icon::MarkUnread, unread),
-        view(texts::flaggedView, Icon::OutlinedFlag, m_store.flaggedCount(), CountStyle::Quiet),
+        view(texts::flaggedView, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
         view(texts::sentView, Icon::Send),
     };
     entries[2].selectedIcon = Icon::Flag;
@@ -202,6 +205,12 @@ std::vector<NavEntry> Sidebar::favouriteEntries() const {
                            tr("Mail archived by you, your rules or your AI assistant")));
     entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
                            tr("Sort, flag or file new mail automatically")));
+                           QStringLiteral("Mail your providers filtered as junk or spam")));
+    entries.push_back(
+        view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+             QStringLiteral("Mail archived by you, your rules or your AI assistant")));
+    entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
+                           QStringLiteral("Sort, flag or file new mail automatically")));
     for (NavEntry& entry : entries)
         entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
     return entries;
@@ -217,7 +226,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
         entry.label = address;
         entry.tooltip = mailboxTooltip(box);
         entry.error = box.text("last_error");
-        entry.count = m_store.unreadCount(address);
+        entry.count = unreadCount(m_store, address);
         entry.selected = m_store.folder == address;
         entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);

@@ -4,6 +4,8 @@
 #include "client/base/message_facts.h"
 #include "client/base/person.h"
 #include "client/format/date_labels.h"
+#include "client/reader/conversation.h"
+#include "client/reader/open_message.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/widgets/eliding_label.h"
@@ -75,7 +77,7 @@ Conversation::RowTexts Conversation::rowTexts(const Record& message) {
 Conversation::Conversation(MailStore& store, const Record& message, Folding folding,
                            std::function<void()> onExpand, QWidget* parent)
     : QWidget(parent), m_store(store) {
-    RecordList others = store.conversation(message);
+    RecordList others = conversation(store, message);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 4, 24, 8);
     column->setSpacing(4);
@@ -105,7 +107,7 @@ Conversation::Conversation(MailStore& store, const Record& message, Folding fold
 
 QWidget* Conversation::buildRow(const Record& message) {
     qint64 id = message.integer("id").value_or(0);
-    auto* row = new ClickableRow([this, id] { detach(m_store.openMessage(id)); }, this);
+    auto* row = new ClickableRow([this, id] { detach(openMessage(m_store, id)); }, this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);

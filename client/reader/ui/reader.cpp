@@ -1,6 +1,7 @@
 #include "client/reader/ui/reader.h"
 
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_state.h"
 #include "client/attachments/ui/attachment_bar.h"
 #include "client/base/async.h"
 #include "client/platform/platform.h"
@@ -9,6 +10,8 @@
 #include "client/reader/ui/message_header.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/reader/conversation.h"
+#include "client/views/visible_list.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 #include "client/widgets/tool_button.h"
@@ -72,7 +75,7 @@ void Reader::setHooks(ReaderHooks hooks) {
 std::optional<Record> Reader::shownMessage() const {
     if (m_store.folder == u"Drafts")
         return std::nullopt;
-    return m_store.selected();
+    return selected(m_store);
 }
 
 int Reader::windowWidth() const {
@@ -249,8 +252,8 @@ QWidget* Reader::toolButton(const ToolEntry& entry, bool showLabel, qint64 id, Q
         connect(button, &ToolButton::clicked, this, [this, entry, id] {
             if (entry.state != StateAction::None)
                 runState(id, entry.state);
-            else if (m_hooks.onAction)
-                m_hooks.onAction(entry.action);
+            else if (m_hooks.onAction && entry.action)
+                m_hooks.onAction(*entry.action);
         });
     }
     return button;
@@ -265,15 +268,15 @@ void Reader::showMore(QWidget* anchor, const QList<ToolEntry>& entries, qint64 i
         connect(action, &QAction::triggered, this, [this, entry, id] {
             if (entry.state != StateAction::None)
                 runState(id, entry.state);
-            else if (m_hooks.onAction)
-                m_hooks.onAction(entry.action);
+            else if (m_hooks.onAction && entry.action)
+                m_hooks.onAction(*entry.action);
         });
     }
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void Reader::runState(qint64 id, StateAction state) {
-    MailStore::StateChange change;
+    StateChange change;
     switch (state) {
     case StateAction::MarkRead:
     case StateAction::MarkUnread:
@@ -286,7 +289,7 @@ void Reader::runState(qint64 id, StateAction state) {
     case StateAction::None:
         return;
     }
-    detach(m_store.setMessageState(id, change));
+    detach(setMessageState(m_store, id, change));
 }
 
 // The address of the message's mailbox when the service may not change its mail; else empty.
@@ -321,7 +324,7 @@ QWidget* Reader::buildRestrictedNotice(const Record& message) {
     setButtonKind(allow, ButtonKind::Text);
     connect(allow, &QPushButton::clicked, this, [this] {
         if (m_hooks.onAction)
-            m_hooks.onAction(QStringLiteral("reconnect"));
+            m_hooks.onAction(MessageAction::Reconnect);
     });
     row->addWidget(allow);
     return strip;
@@ -342,7 +345,7 @@ QString Reader::headerInputs(const Record& message) const {
 // The conversation's rows as shown, and whether all of them are.
 QString Reader::conversationInputs(const Record& message) const {
     QStringList inputs{QString::number(m_conversationExpanded)};
-    for (const Record& other : m_store.conversation(message)) {
+    for (const Record& other : conversation(m_store, message)) {
         Conversation::RowTexts texts = Conversation::rowTexts(other);
         inputs << QString::number(other.integer("id").value_or(0)) << texts.who << texts.snippet
                << texts.time;
@@ -377,7 +380,7 @@ QWidget* Reader::buildHeader(const Record& message) {
 void Reader::onRespondTo(const QString& address) {
     Record preset;
     preset.setText("title", tr("New message"));
-    if (std::optional<Record> selected = m_store.selected())
+    if (std::optional<Record> selected = tarnwick::selected(m_store))
         preset.set("mailbox_id", selected->value("mailbox_id"));
     preset.setText("recipient", address);
     preset.setText("subject", QString());

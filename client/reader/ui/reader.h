@@ -20,8 +20,8 @@ class AttachmentBar;
 
 // What the screen that shows the reader gives it.
 struct ReaderHooks {
-    // Carries out an action on the selected message ("archive", "reply", "move", …).
-    std::function<void(const QString&)> onAction;
+    // Carries out an action on the selected message.
+    std::function<void(MessageAction)> onAction;
     // Returns to the list; given when the reader replaces the list in a narrow window.
     std::function<void()> onBack;
     // Searches the mail for an address; absent in message windows.

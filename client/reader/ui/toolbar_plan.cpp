@@ -1,6 +1,7 @@
 #include "client/reader/ui/toolbar_plan.h"
 
 #include "client/base/message_facts.h"
+#include "client/reader/open_message.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/widgets/reader_icons.h"
@@ -20,9 +21,9 @@ ToolEntry entry(ToolEntry::Kind kind, const char* label, Icon icon) {
     return made;
 }
 
-ToolEntry button(const char* label, Icon icon, const char* action) {
+ToolEntry button(const char* label, Icon icon, MessageAction action) {
     ToolEntry made = entry(ToolEntry::Kind::Button, label, icon);
-    made.action = QString::fromLatin1(action);
+    made.action = action;
     return made;
 }
 
@@ -38,12 +39,10 @@ ToolEntry divider() {
 }
 
 QList<ToolEntry> firstGroup(const Record& message) {
-    return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move"), reader_icons::move, "move"),
-            isSnoozed(message)
-                ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Unsnooze"), reader_icons::unsnooze,
-                         "unsnooze")
-                : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Snooze"), Icon::Snooze, "snooze"),
-            button(QT_TRANSLATE_NOOP("ToolbarPlan", "Make a rule"), Icon::Rule, "rule")};
+    return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move"), reader_icons::move, MessageAction::Move),
+            isSnoozed(message) ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Unsnooze"), reader_icons::unsnooze, MessageAction::Unsnooze)
+                               : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Snooze"), Icon::Snooze, MessageAction::Snooze),
+            button(QT_TRANSLATE_NOOP("ToolbarPlan", "Make a rule"), Icon::Rule, MessageAction::Rule)};
 }
 
 QList<ToolEntry> secondGroup(const Record& message) {
@@ -60,23 +59,19 @@ QList<ToolEntry> secondGroup(const Record& message) {
 QList<ToolEntry> movingGroup(const MailStore& store, const Record& message, WidthClass width,
                              ReaderPlace place) {
     if (combinedArchiveOpen(store))
-        return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, "inbox"),
-                divider()};
+        return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox), divider()};
     if (message.isTrue("live")) {
-        QList<ToolEntry> group{
-            combinedJunkOpen(store)
-                ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Not junk"), Icon::Inbox, "inbox")
-                : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, "inbox")};
+        QList<ToolEntry> group{combinedJunkOpen(store)
+                                   ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Not junk"), Icon::Inbox, MessageAction::Inbox)
+                                   : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox)};
         if (!combinedTrashOpen(store))
-            group << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline,
-                            "delete");
+            group << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete);
         return group << divider();
     }
     if (isSent(message))
         return {};
-    QList<ToolEntry> group{
-        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, "delete"),
-        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Archive"), Icon::Archive, "archive")};
+    QList<ToolEntry> group{button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete),
+                           button(QT_TRANSLATE_NOOP("ToolbarPlan", "Archive"), Icon::Archive, MessageAction::Archive)};
     if (width != WidthClass::Narrow && place == ReaderPlace::Pane)
         group << firstGroup(message);
     return group << divider();
@@ -86,8 +81,7 @@ QList<ToolEntry> moreMenu(const Record& message, ReaderPlace place) {
     QList<ToolEntry> menu;
     if (place == ReaderPlace::Pane && !message.isTrue("live") && !isSent(message))
         menu << firstGroup(message);
-    menu << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll,
-                   "reply_all");
+    menu << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
     return menu << secondGroup(message);
 }
 
@@ -107,12 +101,10 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
         plan.entries << entry(ToolEntry::Kind::Back, QT_TRANSLATE_NOOP("ToolbarPlan", "Back"),
                               Icon::ArrowBack);
     plan.entries << movingGroup(store, message, width, place);
-    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply"), reader_icons::reply, "reply");
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply"), reader_icons::reply, MessageAction::Reply);
     if (width != WidthClass::Narrow)
-        plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"),
-                               reader_icons::replyAll, "reply_all");
-    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Forward"), reader_icons::forward,
-                           "forward");
+        plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Forward"), reader_icons::forward, MessageAction::Forward);
     if (!combinedArchiveOpen(store)) {
         if (width == WidthClass::Narrow) {
             plan.entries << entry(ToolEntry::Kind::More, QT_TRANSLATE_NOOP("ToolbarPlan", "More"),
@@ -122,7 +114,7 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
             plan.entries << divider() << secondGroup(message);
         }
     }
-    plan.spinner = store.isLoadingBody(message.integer("id").value_or(0));
+    plan.spinner = isLoadingBody(store, message.integer("id").value_or(0));
     return plan;
 }
 

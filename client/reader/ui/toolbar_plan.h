@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 #include "client/widgets/icons.h"
 
@@ -29,7 +30,7 @@ struct ToolEntry {
     Kind kind = Kind::Button;
     QString label;
     Icon icon = Icon::Mail;
-    QString action; // passed to the hosting screen, when set
+    std::optional<MessageAction> action; // passed to the hosting screen, when set
     StateAction state = StateAction::None;
     bool flagColour = false; // drawn in the flag colour ("Clear flag")
 
