@@ -373,10 +373,6 @@ std::optional<QDateTime> Compose::scheduledAt() const {
     return at->toLocalTime();
 }
 
-qint64 Compose::filesSize() const {
-    return filesSize(m_files);
-}
-
 void Compose::refresh() {
     const bool canSend = !m_sending && m_mailboxId.has_value();
     m_sendButton->setEnabled(canSend);

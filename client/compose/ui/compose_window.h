@@ -76,7 +76,6 @@ private:
     QString currentPlainBody() const;
     QString currentHtmlBody() const;
     std::optional<QDateTime> scheduledAt() const;
-    qint64 filesSize() const;
 
     // Saving and closing.
     void changed();
