@@ -1,6 +1,6 @@
 // Opening a message: selection, marking read, fetching the HTML body once; and the
 // conversation a message belongs to.
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -27,20 +27,20 @@ class TestOpenMessage : public QObject {
 private slots:
     void opensMarksReadAndFetchesTheBody() {
         StoreFixture f;
-        f.store->messages = {unreadWithHtml()};
+        f.store.messages = {unreadWithHtml()};
         CannedReply slowBody{200, R"({"message":{"id":1,"html":"<p>Hi</p>"}})"};
         slowBody.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slowBody);
         f.server.reply("POST", statePath, {200, R"({"ok":true})"});
-        auto opening = f.store->openMessage(1);
-        QCOMPARE(f.store->selectedId, qint64(1));
-        QVERIFY(f.store->messages[0].isTrue("is_read")); // without waiting for the service
-        QVERIFY(f.store->isLoadingBody(1));
+        auto opening = f.store.openMessage(1);
+        QCOMPARE(f.store.selectedId, qint64(1));
+        QVERIFY(f.store.messages[0].isTrue("is_read")); // without waiting for the service
+        QVERIFY(f.store.isLoadingBody(1));
         await(std::move(opening));
-        QVERIFY(!f.store->isLoadingBody(1));
-        QCOMPARE(f.store->messages[0].text("html"), QStringLiteral("<p>Hi</p>"));
+        QVERIFY(!f.store.isLoadingBody(1));
+        QCOMPARE(f.store.messages[0].text("html"), QStringLiteral("<p>Hi</p>"));
         QCOMPARE(f.server.requestsTo(bodyPath)[0].header("Authorization"), "Bearer secret");
-        await(f.store->openMessage(1)); // fetched once per run
+        await(f.store.openMessage(1)); // fetched once per run
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(1));
     }
 
@@ -49,10 +49,10 @@ private slots:
         Record message = unreadWithHtml();
         message.setBool("archived", true);
         message.setText("html", QString());
-        f.store->messages = {message};
-        await(f.store->openMessage(1));
+        f.store.messages = {message};
+        await(f.store.openMessage(1));
         QTest::qWait(50);
-        QVERIFY(f.store->messages[0].isFalse("is_read"));
+        QVERIFY(f.store.messages[0].isFalse("is_read"));
         QVERIFY(f.server.requests().empty());
     }
 
@@ -73,21 +73,21 @@ private slots:
         message.setBool("has_html", hasHtml);
         if (htmlHeld)
             message.setText("html", QString());
-        f.store->messages = {message};
+        f.store.messages = {message};
         if (!signedIn)
-            f.store->token.reset();
-        await(f.store->openMessage(1));
+            f.store.token.reset();
+        await(f.store.openMessage(1));
         QVERIFY(f.server.requestsTo(bodyPath).empty());
     }
 
     void replyWithoutHtmlStoresEmptyText() {
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
-        f.store->messages[0].setBool("has_html", true);
+        f.store.messages = {inboxOf({1})[0]};
+        f.store.messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {200, R"({"message":{"id":1}})"});
-        await(f.store->openMessage(1));
-        QVERIFY(f.store->messages[0].isText("html"));
-        QCOMPARE(f.store->messages[0].text("html"), QString());
+        await(f.store.openMessage(1));
+        QVERIFY(f.store.messages[0].isText("html"));
+        QCOMPARE(f.store.messages[0].text("html"), QString());
     }
 
     void failedFetchStoresNothing_data() {
@@ -100,26 +100,26 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
-        f.store->messages[0].setBool("has_html", true);
+        f.store.messages = {inboxOf({1})[0]};
+        f.store.messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {status, body.toStdString()});
-        await(f.store->openMessage(1));
-        QVERIFY(!f.store->messages[0].contains("html"));
-        QVERIFY(!f.store->isLoadingBody(1));
-        await(f.store->openMessage(1)); // tried again
+        await(f.store.openMessage(1));
+        QVERIFY(!f.store.messages[0].contains("html"));
+        QVERIFY(!f.store.isLoadingBody(1));
+        await(f.store.openMessage(1)); // tried again
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(2));
     }
 
     void oneFetchAtATimeAndADroppedReply() {
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
+        f.store.messages = {inboxOf({1})[0]};
         CannedReply slow{200, R"({"message":{"html":"<p>late</p>"}})"};
         slow.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slow);
-        auto first = f.store->loadBody(1);
-        await(f.store->loadBody(1)); // returns at once: a fetch runs
-        Record removed = f.store->messages[0];
-        f.store->messages.clear(); // the message went away meanwhile
+        auto first = f.store.loadBody(1);
+        await(f.store.loadBody(1)); // returns at once: a fetch runs
+        Record removed = f.store.messages[0];
+        f.store.messages.clear(); // the message went away meanwhile
         await(std::move(first));
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(1));
         QVERIFY(!removed.contains("html"));
@@ -127,9 +127,9 @@ private slots:
 
     void conversation() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3, 4, 5, 6});
+        f.store.messages = inboxOf({1, 2, 3, 4, 5, 6});
         auto thread = [&](int index, const char* key) {
-            f.store->messages[index].setText("thread", QString::fromLatin1(key));
+            f.store.messages[index].setText("thread", QString::fromLatin1(key));
         };
         thread(0, "t");
         thread(1, "t");
@@ -137,15 +137,15 @@ private slots:
         thread(3, "t");
         thread(4, "other");
         thread(5, "t");
-        f.store->messages[3].setInteger("mailbox_id", 2); // another mailbox
-        f.store->messages[2].setText("received_at", QStringLiteral("2025-06-03T10:59:00Z"));
-        f.store->messages[5].setText("received_at", QStringLiteral("bad")); // counts as 1970
-        QCOMPARE(idsOf(f.store->conversation(f.store->messages[1])),
+        f.store.messages[3].setInteger("mailbox_id", 2); // another mailbox
+        f.store.messages[2].setText("received_at", QStringLiteral("2025-06-03T10:59:00Z"));
+        f.store.messages[5].setText("received_at", QStringLiteral("bad")); // counts as 1970
+        QCOMPARE(idsOf(f.store.conversation(f.store.messages[1])),
                  (QList<qint64>{6, 1, 3})); // oldest first; equal times by id
-        Record live = f.store->messages[1].copy();
+        Record live = f.store.messages[1].copy();
         live.setBool("live", true);
-        QVERIFY(f.store->conversation(live).empty());
-        QVERIFY(f.store->conversation(inboxOf({9})[0]).empty()); // no thread key
+        QVERIFY(f.store.conversation(live).empty());
+        QVERIFY(f.store.conversation(inboxOf({9})[0]).empty()); // no thread key
     }
 };
 

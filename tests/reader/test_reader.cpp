@@ -8,7 +8,7 @@
 #include "client/reader/ui/message_header.h"
 #include "client/reader/ui/reader.h"
 #include "client/theme/palette.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QLabel>
@@ -103,13 +103,13 @@ private slots:
         if (kind.startsWith(u"live"))
             message.setBool("live", true);
         if (kind == u"live-junk")
-            openView(*f.store, "__JUNK__");
+            openView(f.store, "__JUNK__");
         if (kind == u"live-trash")
-            openView(*f.store, "__TRASH__");
+            openView(f.store, "__TRASH__");
         if (kind == u"archive-view")
-            openView(*f.store, "__ARCHIVE__");
+            openView(f.store, "__ARCHIVE__");
         ToolbarPlan plan =
-            planToolbar(*f.store, message, widthClassOf(width),
+            planToolbar(f.store, message, widthClassOf(width),
                         inWindow ? ReaderPlace::Window : ReaderPlace::Pane, BackButton::Hidden);
         QCOMPARE(labelsOf(plan.entries), buttons);
         QCOMPARE(labelsOf(plan.moreMenu), more);
@@ -121,7 +121,7 @@ private slots:
         Record message = inboxOf({1})[0];
         message.setBool("flagged", true);
         message.setText("snoozed_until", QStringLiteral("2999-01-01T00:00:00Z"));
-        ToolbarPlan plan = planToolbar(*f.store, message, WidthClass::Medium, ReaderPlace::Pane,
+        ToolbarPlan plan = planToolbar(f.store, message, WidthClass::Medium, ReaderPlace::Pane,
                                        BackButton::Shown);
         QStringList labels = labelsOf(plan.entries);
         QCOMPARE(labels.first(), QStringLiteral("Back"));
@@ -132,12 +132,12 @@ private slots:
 
     void emptyStateInDrafts() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.messages = inboxOf({1});
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QVERIFY(!showsText(&reader, QStringLiteral("Select an item to read")));
-        f.store->folder = QStringLiteral("Drafts");
-        f.store->changed();
+        f.store.folder = QStringLiteral("Drafts");
+        f.store.changed();
         QVERIFY(showsText(&reader, QStringLiteral("Select an item to read")));
         QVERIFY(showsText(&reader, QStringLiteral("Nothing is selected")));
     }
@@ -183,11 +183,11 @@ private slots:
 
     void unknownSenderAndOwnAddresses() {
         StoreFixture f;
-        f.store->email = QStringLiteral("Me@Home.org");
-        f.store->boxes = {recordOf("{\"id\":1,\"address\":\"Work@o.org\"}")};
-        QCOMPARE(ownAddresses(*f.store), (QSet<QString>{"me@home.org", "work@o.org"}));
+        f.store.email = QStringLiteral("Me@Home.org");
+        f.store.boxes = {recordOf("{\"id\":1,\"address\":\"Work@o.org\"}")};
+        QCOMPARE(ownAddresses(f.store), (QSet<QString>{"me@home.org", "work@o.org"}));
         Record message = recordOf("{\"sender\":\"\",\"recipients\":\"work@o.org\"}");
-        _Header header(message, ownAddresses(*f.store), {}, HeaderLayout::TimeBelow, nullptr);
+        _Header header(message, ownAddresses(f.store), {}, HeaderLayout::TimeBelow, nullptr);
         QVERIFY(header.findChild<QLabel*>() != nullptr);
         bool unknown = false;
         for (QLabel* label : header.findChildren<QLabel*>())
@@ -209,10 +209,10 @@ private slots:
         QFETCH(QByteArray, box);
         QFETCH(bool, shown);
         StoreFixture f;
-        f.store->boxes = {*Record::parse(box)};
-        f.store->messages = inboxOf({1});
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.boxes = {*Record::parse(box)};
+        f.store.messages = inboxOf({1});
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QStringList actions;
         ReaderHooks hooks;
         hooks.onAction = [&actions](const QString& action) { actions << action; };
@@ -230,10 +230,10 @@ private slots:
 
     void copyAddress() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->messages[0].setText("sender", QStringLiteral("Ann <a@x.org>"));
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.messages = inboxOf({1});
+        f.store.messages[0].setText("sender", QStringLiteral("Ann <a@x.org>"));
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QStringList notices;
         ReaderHooks hooks;
         hooks.showNotice = [&notices](const Notice& notice) { notices << notice.text; };
@@ -246,18 +246,18 @@ private slots:
         QAction* copy = menu->actions().last();
         QCOMPARE(copy->text(), QStringLiteral("Copy a@x.org"));
         copy->trigger();
-        QCOMPARE(f.platform.clipboard->text, QStringLiteral("a@x.org"));
+        QCOMPARE(f.fakes.clipboard->text, QStringLiteral("a@x.org"));
         QCOMPARE(notices, QStringList{"Copied a@x.org"});
     }
 
     void conversationBox() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3, 4, 5});
-        for (Record& message : f.store->messages)
+        f.store.messages = inboxOf({1, 2, 3, 4, 5});
+        for (Record& message : f.store.messages)
             message.setText("thread", QStringLiteral("t"));
         bool expanded = false;
         _Conversation folded(
-            *f.store, f.store->messages[0], Folding::Folded, [&expanded] { expanded = true; },
+            f.store, f.store.messages[0], Folding::Folded, [&expanded] { expanded = true; },
             nullptr);
         QVERIFY(showsText(&folded, QStringLiteral("4 more messages in this conversation")));
         QPushButton* showAll = folded.findChild<QPushButton*>();
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(showAll->text(), QStringLiteral("Show all 4"));
         showAll->click();
         QVERIFY(expanded);
-        _Conversation all(*f.store, f.store->messages[0], Folding::Expanded, {}, nullptr);
+        _Conversation all(f.store, f.store.messages[0], Folding::Expanded, {}, nullptr);
         QVERIFY(!all.findChild<QPushButton*>());
         all.resize(600, all.sizeHint().height());
         all.show();
@@ -277,8 +277,8 @@ private slots:
             for (int i = 1; i < cells.size(); ++i) // side by side, never over one another
                 QVERIFY(cells[i - 1]->geometry().right() < cells[i]->geometry().left());
         }
-        f.store->messages.pop_back(); // a thread of four lists all three others, no button
-        _Conversation four(*f.store, f.store->messages[0], Folding::Folded, {}, nullptr);
+        f.store.messages.pop_back(); // a thread of four lists all three others, no button
+        _Conversation four(f.store, f.store.messages[0], Folding::Folded, {}, nullptr);
         QVERIFY(!four.findChild<QPushButton*>());
         QVERIFY(showsText(&four, QStringLiteral("3 more messages in this conversation")));
     }
@@ -322,14 +322,14 @@ private slots:
         file.setText("url", url);
         f.server.reply("GET", "/api/native/messages/1/attachments/",
                        {200, "{\"attachments\":[" + file.toJsonText().toStdString() + "]}"});
-        await(Attachments::loadAttachments(*f.store, message));
+        await(Attachments::loadAttachments(f.store, message));
         QStringList notices;
         AttachmentBar bar(
-            *f.store, message, [&notices](const Notice& notice) { notices << notice.text; },
+            f.store, message, [&notices](const Notice& notice) { notices << notice.text; },
             nullptr);
         bar.show();
-        await(bar._open(f.store->attachmentLists[1].attachments[0]));
-        QCOMPARE(f.platform.urls->opened.size(), opens ? 1 : 0);
+        await(bar._open(f.store.attachmentLists[1].attachments[0]));
+        QCOMPARE(f.fakes.urls->opened.size(), opens ? 1 : 0);
         QCOMPARE(notices, opens ? QStringList{} : QStringList{"Could not open a.pdf."});
     }
 
@@ -340,11 +340,11 @@ private slots:
         const char* path = "/api/native/messages/1/attachments/";
         f.server.reply("GET", path,
                        {200, "{\"attachments\":[{\"name\":\"a.pdf\",\"url\":\"https://x/a\"}]}"});
-        await(Attachments::loadAttachments(*f.store, message));
-        f.platform.clock->current = f.platform.clock->current.addSecs(9 * 60);
-        AttachmentBar bar(*f.store, message, {}, nullptr);
-        await(bar._open(f.store->attachmentLists[1].attachments[0]));
-        QVERIFY(f.platform.urls->opened.isEmpty());
+        await(Attachments::loadAttachments(f.store, message));
+        f.fakes.clock->current = f.fakes.clock->current.addSecs(9 * 60);
+        AttachmentBar bar(f.store, message, {}, nullptr);
+        await(bar._open(f.store.attachmentLists[1].attachments[0]));
+        QVERIFY(f.fakes.urls->opened.isEmpty());
         QCOMPARE(f.server.requestsTo(path).size(), size_t(2));
     }
 };

@@ -3,7 +3,7 @@
 #include "client/search/normalize.h"
 #include "client/search/search_match.h"
 #include "client/search/substring.h"
-#include "tests/search/message_fixtures.h"
+#include "tests/support/message_fixtures.h"
 #include "tests/support/fakes.h"
 
 #include <QSignalSpy>

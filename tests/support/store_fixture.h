@@ -5,10 +5,12 @@
 #include "tests/support/record_ids.h"
 #include "tests/support/scriptable_server.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <initializer_list>
 #include <string>
 
 namespace tarnwick::testing {
@@ -22,13 +24,38 @@ struct StoreFixture {
 
     StoreFixture() {
         store.server = server.origin();
-        store.token = QStringLiteral("secret-token");
+        store.token = QStringLiteral("secret");
         store.persistCache = false;
         store.syncTuning.quietPause = std::chrono::milliseconds(300);
         store.syncTuning.emptyNewsPause = std::chrono::milliseconds(150);
         store.syncTuning.waitTimeout = std::chrono::milliseconds(2000);
     }
 };
+
+// A record from a JSON text written in the test.
+inline Record recordOf(const char* json) {
+    auto record = Record::parse(QByteArrayView(json));
+    if (!record)
+        qFatal("fixture is not a JSON object: %s", json);
+    return *record;
+}
+
+// Inbox messages with the given ids, newest first in the given order, in mailbox 1.
+inline RecordList inboxOf(std::initializer_list<qint64> ids) {
+    RecordList list;
+    int minute = 59;
+    for (qint64 id : ids) {
+        Record message;
+        message.setInteger("id", id);
+        message.setInteger("mailbox_id", 1);
+        message.setText("folder", QStringLiteral("inbox"));
+        message.setText("subject", QStringLiteral("Message %1").arg(id));
+        message.setText("received_at", QStringLiteral("2025-06-03T10:%1:00Z").arg(minute--));
+        message.setBool("is_read", true);
+        list.push_back(message);
+    }
+    return list;
+}
 
 inline std::string jsonText(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();

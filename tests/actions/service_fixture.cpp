@@ -1,4 +1,4 @@
-#include "tests/home/service_fixture.h"
+#include "tests/actions/service_fixture.h"
 
 #include "client/service/service_json.h"
 #include "client/store/sync.h"

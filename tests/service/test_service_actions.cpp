@@ -1,7 +1,7 @@
 // Acting on one message: read and flag state, moves with undo and new ids, snoozing, the
 // full record with its HTML, attachments with signed links, and mailboxes the service may
 // no longer change.
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QTest>
 
@@ -274,15 +274,15 @@ void ServiceActions::attachmentLinksWorkWithoutTokenAndAreSigned() {
     QCOMPARE(files[1]["inline"], true);
 
     const std::string url = files[0]["url"];
-    QVERIFY(url.rfind(service_.origin() + "/", 0) == 0);
-    const std::string path = url.substr(service_.origin().size());
+    QVERIFY(url.rfind(service_.origin().toStdString() + "/", 0) == 0);
+    const std::string path = url.substr(service_.origin().toStdString().size());
     const Reply download = service_.get(path); // no token: a browser opens it
     QCOMPARE(download.status, 200);
     QCOMPARE(download.body, pdf);
     QCOMPARE(download.contentType, "application/pdf");
 
     // Scriptable types are only ever offered as downloads.
-    const std::string page = files[2]["url"].get<std::string>().substr(service_.origin().size());
+    const std::string page = files[2]["url"].get<std::string>().substr(service_.origin().toStdString().size());
     QCOMPARE(service_.get(page).contentType, "application/octet-stream");
 
     // Any change to the signed parts is refused.
@@ -296,4 +296,4 @@ void ServiceActions::attachmentLinksWorkWithoutTokenAndAreSigned() {
 }
 
 QTEST_GUILESS_MAIN(ServiceActions)
-#include "tst_service_actions.moc"
+#include "test_service_actions.moc"

@@ -1,8 +1,8 @@
 // What the user's actions on the selected message lead to: which are ignored in which view,
 // and the notices, undo and reconnect prompt that report a move.
 #include "client/actions/message_actions.h"
-#include "tests/home/recording_host.h"
-#include "tests/home/store_fixture.h"
+#include "tests/actions/recording_host.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 
@@ -16,9 +16,9 @@ struct Setup {
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
 
     Setup() {
-        f.store->boxes = {recordOf(R"({"id":1,"address":"ann@example.com"})")};
-        f.store->messages = inboxOf({1, 2});
-        f.store->selectedId = 1;
+        f.store.boxes = {recordOf(R"({"id":1,"address":"ann@example.com"})")};
+        f.store.messages = inboxOf({1, 2});
+        f.store.selectedId = 1;
     }
 };
 
@@ -51,40 +51,40 @@ private slots:
         QFETCH(bool, live);
         QFETCH(QString, view);
         Setup s;
-        Record& message = s.f.store->messages[0];
+        Record& message = s.f.store.messages[0];
         message.setText("folder", folderKey);
         if (live)
             message.setBool("live", true);
         if (!view.isEmpty()) {
             Record descriptor;
             descriptor.setText("id", view);
-            s.f.store->liveFolder = descriptor;
-            s.f.store->liveMessages = {message};
+            s.f.store.liveFolder = descriptor;
+            s.f.store.liveMessages = {message};
         }
-        respond(*s.f.store, s.host, action);
+        respond(s.f.store, s.host, action);
         QTest::qWait(50);
         QVERIFY(s.f.server.requests().empty());
-        QCOMPARE(s.f.store->messages.size(), size_t(2));
+        QCOMPARE(s.f.store.messages.size(), size_t(2));
     }
 
     void draftsViewIgnoresEverything() {
         Setup s;
-        s.f.store->folder = QStringLiteral("Drafts");
-        respond(*s.f.store, s.host, QStringLiteral("reply"));
+        s.f.store.folder = QStringLiteral("Drafts");
+        respond(s.f.store, s.host, QStringLiteral("reply"));
         QVERIFY(s.host->composed.isEmpty());
     }
 
     void dispatch() {
         Setup s;
-        s.f.store->messages[0].setText("sender", QStringLiteral("Bob Stone <bob@example.com>"));
-        respond(*s.f.store, s.host, QStringLiteral("reply_all"));
-        respond(*s.f.store, s.host, QStringLiteral("snooze"));
-        respond(*s.f.store, s.host, QStringLiteral("reconnect"));
-        respond(*s.f.store, s.host, QStringLiteral("rule"));
+        s.f.store.messages[0].setText("sender", QStringLiteral("Bob Stone <bob@example.com>"));
+        respond(s.f.store, s.host, QStringLiteral("reply_all"));
+        respond(s.f.store, s.host, QStringLiteral("snooze"));
+        respond(s.f.store, s.host, QStringLiteral("reconnect"));
+        respond(s.f.store, s.host, QStringLiteral("rule"));
         QCOMPARE(s.host->composed, (QList<QPair<QString, qint64>>{{"reply_all", 1}}));
         QCOMPARE(s.host->snoozed, (QList<QPair<QString, qint64>>{{"snooze", 1}}));
         QCOMPARE(s.host->reconnects.size(), 1);
-        QVERIFY(s.host->reconnects[0].sameObject(s.f.store->boxes[0]));
+        QVERIFY(s.host->reconnects[0].sameObject(s.f.store.boxes[0]));
         QCOMPARE(s.host->rules.size(), 1);
         QCOMPARE(s.host->rules[0].toJsonText(),
                  QByteArray(R"({"mailbox_id":1,"field":"from","contains":"bob@example.com",)"
@@ -95,16 +95,16 @@ private slots:
         Setup s;
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.f.server.reply("POST", "/api/native/messages/1/undo/", {200, R"({"message":{"id":1}})"});
-        respond(*s.f.store, s.host, QStringLiteral("archive"));
+        respond(s.f.store, s.host, QStringLiteral("archive"));
         QTRY_COMPARE(s.host->notices.size(), 1);
         const Notice& notice = s.host->notices[0];
         QCOMPARE(notice.text, QStringLiteral("Archived"));
         QCOMPARE(notice.length, NoticeLength::UntilDismissed);
         QCOMPARE(notice.order, NoticeOrder::ReplaceCurrent);
-        QCOMPARE(idsOf(s.f.store->messages), (QList<qint64>{2}));
+        QCOMPARE(idsOf(s.f.store.messages), (QList<qint64>{2}));
         QVERIFY(notice.undo);
         notice.undo();
-        QCOMPARE(idsOf(s.f.store->messages), (QList<qint64>{1, 2})); // back at once
+        QCOMPARE(idsOf(s.f.store.messages), (QList<qint64>{1, 2})); // back at once
         QTRY_COMPARE(s.f.server.requestsTo("/api/native/messages/1/undo/").size(), size_t(1));
     }
 
@@ -127,7 +127,7 @@ private slots:
         MoveTarget target;
         if (!folderName.isNull())
             target = {QStringLiteral("12"), folderName};
-        await(act(*s.f.store, s.host, s.f.store->messages[0], action, target));
+        await(act(s.f.store, s.host, s.f.store.messages[0], action, target));
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, text);
         QCOMPARE(s.host->notices[0].length, NoticeLength::Confirmation);
@@ -140,24 +140,24 @@ private slots:
                          {500, R"({"error":"Mailbox is busy."})"});
         s.f.server.reply("POST", "/api/native/messages/2/action/",
                          {409, R"({"reconnect":true,"mailbox_id":1})"});
-        await(act(*s.f.store, s.host, s.f.store->messages[0], QStringLiteral("archive")));
-        await(act(*s.f.store, s.host, s.f.store->messages[1], QStringLiteral("archive")));
+        await(act(s.f.store, s.host, s.f.store.messages[0], QStringLiteral("archive")));
+        await(act(s.f.store, s.host, s.f.store.messages[1], QStringLiteral("archive")));
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Mailbox is busy."));
         QCOMPARE(s.host->notices[0].length, NoticeLength::Failure);
         QCOMPARE(s.host->reconnects.size(), 1);
-        QCOMPARE(idsOf(s.f.store->messages), (QList<qint64>{1, 2}));
+        QCOMPARE(idsOf(s.f.store.messages), (QList<qint64>{1, 2}));
     }
 
     void failedUndoSaysSo() {
         Setup s;
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.f.server.reply("POST", "/api/native/messages/1/undo/", {400, R"({"error":"Gone."})"});
-        await(act(*s.f.store, s.host, s.f.store->messages[0], QStringLiteral("archive")));
+        await(act(s.f.store, s.host, s.f.store.messages[0], QStringLiteral("archive")));
         s.host->notices[0].undo();
         QTRY_COMPARE(s.host->notices.size(), 2);
         QCOMPARE(s.host->notices[1].text, QStringLiteral("Gone."));
-        QCOMPARE(idsOf(s.f.store->messages), (QList<qint64>{2}));
+        QCOMPARE(idsOf(s.f.store.messages), (QList<qint64>{2}));
     }
 
     void moveAsksForAFolder() {
@@ -166,7 +166,7 @@ private slots:
                          {200, R"({"folders":[{"id":12,"name":"Projects"}]})"});
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.host->folderToPick = recordOf(R"({"id":12,"name":"Projects"})");
-        await(moveMessage(*s.f.store, s.host, s.f.store->messages[0]));
+        await(moveMessage(s.f.store, s.host, s.f.store.messages[0]));
         QCOMPARE(s.f.server.requestsTo("/api/native/messages/1/action/")[0].body,
                  std::string(R"({"action":"move","folder":"12"})"));
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Moved to Projects"));
@@ -178,11 +178,11 @@ private slots:
         slow.delay = std::chrono::milliseconds(200);
         s.f.server.reply("POST", "/api/native/messages/1/action/", slow);
         std::weak_ptr<ActionHost> weak = s.host;
-        auto running = act(*s.f.store, weak, s.f.store->messages[0], QStringLiteral("archive"));
+        auto running = act(s.f.store, weak, s.f.store.messages[0], QStringLiteral("archive"));
         s.host.reset();
         await(std::move(running));
         QVERIFY(weak.expired());
-        QCOMPARE(idsOf(s.f.store->messages), (QList<qint64>{1, 2}));
+        QCOMPARE(idsOf(s.f.store.messages), (QList<qint64>{1, 2}));
     }
 };
 

@@ -1,6 +1,6 @@
 // Drafts with versions and conflicts, sending now (to the service's own mailboxes and to
 // the outside), sending with attachments, and scheduled sending.
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -262,4 +262,4 @@ void ServiceDrafts::scheduledSendingHappensWhenDue() {
 }
 
 QTEST_GUILESS_MAIN(ServiceDrafts)
-#include "tst_service_drafts.moc"
+#include "test_service_drafts.moc"

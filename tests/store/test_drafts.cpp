@@ -1,6 +1,6 @@
 #include "client/store/drafts.h"
 #include "client/store/sync.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QRegularExpression>

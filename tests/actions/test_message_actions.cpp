@@ -2,7 +2,7 @@
 // optimistic change and its roll-back, and the selection that follows a removed message.
 #include "client/actions/mailbox_api.h"
 #include "client/service/errors.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -39,15 +39,15 @@ private slots:
         QFETCH(int, count);
         StoreFixture f;
         RecordList all = inboxOf({1, 2, 3, 4, 5});
-        f.store->messages.assign(all.begin(), all.begin() + count);
-        f.store->selectedId = selected;
+        f.store.messages.assign(all.begin(), all.begin() + count);
+        f.store.selectedId = selected;
         f.server.reply("POST", actionPath(archived), {200, R"({"ok":true,"undo":true})"});
 
-        QSignalSpy notified(f.store.get(), &MailStore::storeChanged);
-        auto undo = await(MailboxApi::messageAction(*f.store, archived, "archive"));
+        QSignalSpy notified(&f.store, &MailStore::storeChanged);
+        auto undo = await(MailboxApi::messageAction(f.store, archived, "archive"));
 
-        QCOMPARE(f.store->selectedId.value_or(0), expected);
-        QVERIFY(!idsOf(f.store->messages).contains(archived));
+        QCOMPARE(f.store.selectedId.value_or(0), expected);
+        QVERIFY(!idsOf(f.store.messages).contains(archived));
         QVERIFY(notified.count() >= 1);
         QVERIFY(undo.has_value());
         QCOMPARE(undo->integer("id"), archived);
@@ -60,28 +60,28 @@ private slots:
 
     void aSelectedMessageOutsideTheListSelectsTheFirst() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3});
-        f.store->messages[1].setText("folder", QStringLiteral("sent")); // not in "All inboxes"
-        f.store->selectedId = 2;
+        f.store.messages = inboxOf({1, 2, 3});
+        f.store.messages[1].setText("folder", QStringLiteral("sent")); // not in "All inboxes"
+        f.store.selectedId = 2;
         f.server.reply("POST", actionPath(2), {200, R"({"undo":false})"});
-        auto undo = await(MailboxApi::messageAction(*f.store, 2, "delete"));
+        auto undo = await(MailboxApi::messageAction(f.store, 2, "delete"));
         QVERIFY(!undo);
-        QCOMPARE(f.store->selectedId, qint64(1));
+        QCOMPARE(f.store.selectedId, qint64(1));
     }
 
     void moveSendsTheFolder() {
         StoreFixture f;
-        f.store->messages = inboxOf({7});
+        f.store.messages = inboxOf({7});
         f.server.reply("POST", actionPath(7), {200, R"({"undo":true})"});
-        await(MailboxApi::messageAction(*f.store, 7, "move", QStringLiteral("12")));
+        await(MailboxApi::messageAction(f.store, 7, "move", QStringLiteral("12")));
         QCOMPARE(QByteArray::fromStdString(f.server.requestsTo(actionPath(7))[0].body),
                  QByteArray(R"({"action":"move","folder":"12"})"));
     }
 
     void unknownMessageSendsNothing() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        QVERIFY(!await(MailboxApi::messageAction(*f.store, 99, "archive")));
+        f.store.messages = inboxOf({1});
+        QVERIFY(!await(MailboxApi::messageAction(f.store, 99, "archive")));
         QVERIFY(f.server.requests().empty());
     }
 
@@ -103,59 +103,59 @@ private slots:
         QFETCH(bool, drop);
         QFETCH(QString, sentence);
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3});
-        f.store->selectedId = 2;
+        f.store.messages = inboxOf({1, 2, 3});
+        f.store.selectedId = 2;
         CannedReply answer{status, body.toStdString()};
         answer.drop = drop;
         f.server.reply("POST", actionPath(2), answer);
         try {
-            await(MailboxApi::messageAction(*f.store, 2, "archive"));
+            await(MailboxApi::messageAction(f.store, 2, "archive"));
             QFAIL("the move should fail");
         } catch (const AccountError& error) {
             QCOMPARE(error.message(), sentence);
         }
-        QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(f.store->selectedId, qint64(3)); // the selection stays where it moved
+        QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(f.store.selectedId, qint64(3)); // the selection stays where it moved
     }
 
     void conflictMarksTheMailbox() {
         StoreFixture f;
-        f.store->boxes = {recordOf(R"({"id":1,"address":"ann@example.com","can_modify":true})")};
-        f.store->messages = inboxOf({1});
+        f.store.boxes = {recordOf(R"({"id":1,"address":"ann@example.com","can_modify":true})")};
+        f.store.messages = inboxOf({1});
         f.server.reply("POST", actionPath(1),
                        {409, R"({"error":"Allow.","reconnect":true,"mailbox_id":1})"});
         try {
-            await(MailboxApi::messageAction(*f.store, 1, "archive"));
+            await(MailboxApi::messageAction(f.store, 1, "archive"));
             QFAIL("the move should fail");
         } catch (const ReconnectNeeded& needed) {
-            QVERIFY(needed.mailbox().sameObject(f.store->boxes[0]));
+            QVERIFY(needed.mailbox().sameObject(f.store.boxes[0]));
         }
-        QVERIFY(f.store->boxes[0].isFalse("can_modify"));
-        QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1}));
+        QVERIFY(f.store.boxes[0].isFalse("can_modify"));
+        QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1}));
     }
 
     void undoTakesTheServicesCopy() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 3});
+        f.store.messages = inboxOf({1, 3});
         Record undo = inboxOf({2})[0];
         undo.setText("received_at", QStringLiteral("2025-06-03T10:58:30Z"));
         f.server.reply("POST", "/api/native/messages/2/undo/",
                        {200, R"({"ok":true,"message":{"id":20,"subject":"Back"}})"});
-        await(MailboxApi::undoMove(*f.store, undo));
-        QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1, 20, 3}));
-        QCOMPARE(f.store->messages[1].text("subject"), QStringLiteral("Back"));
-        QVERIFY(f.store->messages[1].sameObject(undo));
+        await(MailboxApi::undoMove(f.store, undo));
+        QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1, 20, 3}));
+        QCOMPARE(f.store.messages[1].text("subject"), QStringLiteral("Back"));
+        QVERIFY(f.store.messages[1].sameObject(undo));
     }
 
     void undoAfterARefreshAddsNoSecondCopy() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2});
-        Record undo = f.store->messages[1].copy(); // the refresh brought the message back
+        f.store.messages = inboxOf({1, 2});
+        Record undo = f.store.messages[1].copy(); // the refresh brought the message back
         f.server.reply("POST", "/api/native/messages/2/undo/",
                        {200, R"({"message":{"id":2,"is_read":false}})"});
-        await(MailboxApi::undoMove(*f.store, undo));
-        QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1, 2}));
-        QVERIFY(f.store->messages[1].isFalse("is_read"));
+        await(MailboxApi::undoMove(f.store, undo));
+        QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1, 2}));
+        QVERIFY(f.store.messages[1].isFalse("is_read"));
     }
 
     void failedUndoRemovesTheMessage_data() {
@@ -172,24 +172,24 @@ private slots:
         QFETCH(bool, drop);
         QFETCH(QString, sentence);
         StoreFixture f;
-        f.store->messages = inboxOf({1});
+        f.store.messages = inboxOf({1});
         CannedReply answer{status, R"({"error":"Not possible."})"};
         answer.drop = drop;
         f.server.reply("POST", "/api/native/messages/2/undo/", answer);
         try {
-            await(MailboxApi::undoMove(*f.store, inboxOf({2})[0]));
+            await(MailboxApi::undoMove(f.store, inboxOf({2})[0]));
             QFAIL("the undo should fail");
         } catch (const AccountError& error) {
             QCOMPARE(error.message(), sentence);
         }
-        QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1}));
+        QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1}));
     }
 
     void folderList() {
         StoreFixture f;
         f.server.reply("GET", "/api/native/mailboxes/4/folders/",
                        {200, R"({"folders":[{"id":"12","name":"Projects"}]})"});
-        RecordList folders = await(MailboxApi::mailboxFolders(*f.store, 4));
+        RecordList folders = await(MailboxApi::mailboxFolders(f.store, 4));
         QCOMPARE(folders.size(), size_t(1));
         QCOMPARE(folders[0].text("name"), QStringLiteral("Projects"));
     }
@@ -204,16 +204,16 @@ private slots:
         QFETCH(qint64, mailbox);
         QFETCH(QString, address);
         StoreFixture f;
-        f.store->boxes = {recordOf(R"({"id":1,"address":"ann@example.com"})")};
+        f.store.boxes = {recordOf(R"({"id":1,"address":"ann@example.com"})")};
         f.server.reply("GET", "/api/native/mailboxes/" + std::to_string(mailbox) + "/folders/",
                        {409, R"({"reconnect":true})"});
         try {
-            await(MailboxApi::mailboxFolders(*f.store, mailbox));
+            await(MailboxApi::mailboxFolders(f.store, mailbox));
             QFAIL("the folder list should fail");
         } catch (const ReconnectNeeded& needed) {
             QCOMPARE(needed.mailbox().text("address"), address);
         }
-        QCOMPARE(f.store->boxes[0].isFalse("can_modify"), mailbox == 1);
+        QCOMPARE(f.store.boxes[0].isFalse("can_modify"), mailbox == 1);
     }
 };
 

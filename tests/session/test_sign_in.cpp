@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!QFile::exists(store.cacheFile()));
         QTRY_VERIFY(qobject_cast<SignIn*>(root.centralWidget()));
         Headers old{{QByteArray("Authorization"), "Bearer " + oldToken.toUtf8()}};
-        Reply reply = await(store.client->send(kDev, endpoints::bootstrap, {}, old));
+        const auto reply = await(store.client->send(kDev, endpoints::bootstrap, {}, old));
         QCOMPARE(reply.status, 401); // the service forgot the session too
     }
 

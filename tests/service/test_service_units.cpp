@@ -310,4 +310,4 @@ void ServiceUnits::demoAccountIsRealisticAndRepeatable() {
 }
 
 QTEST_GUILESS_MAIN(ServiceUnits)
-#include "tst_service_units.moc"
+#include "test_service_units.moc"

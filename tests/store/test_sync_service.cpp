@@ -2,7 +2,7 @@
 // delivered mail, announce it once, and keep the mail through faults.
 #include "client/service/errors.h"
 #include "client/store/sync.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/service_process.h"
 
@@ -60,7 +60,7 @@ Headers jsonOnly() {
 // A store signed in to the service, its session kept in the fake vault as a sign-in would.
 QCoro::Task<> signIn(MailStore& store, FakeSecureStore& vault, QString origin) {
     store.server = origin;
-    Reply reply =
+    tarnwick::Reply reply =
         co_await store.client->send(origin, endpoints::login, loginRequest(), jsonOnly());
     std::optional<Record> map = jsonMap(reply);
     if (reply.status != 200 || !map)

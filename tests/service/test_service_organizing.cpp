@@ -1,7 +1,7 @@
 // Organising mail on the service: rules, live server folders, search in all folders, the
 // junk counter, mailbox settings and removal, and the honest refusals of what this service
 // cannot do (other providers, assistants).
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QTest>
 
@@ -328,4 +328,4 @@ void ServiceOrganizing::honestRefusals() {
 }
 
 QTEST_GUILESS_MAIN(ServiceOrganizing)
-#include "tst_service_organizing.moc"
+#include "test_service_organizing.moc"

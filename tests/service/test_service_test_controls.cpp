@@ -1,7 +1,7 @@
 // The controls that client tests drive the service with: delivery, faults on API paths
 // (status, body, content type, delay, dropped connection, a number of hits) and reset.
 // Without --test-controls they do not exist.
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -166,4 +166,4 @@ void ServiceTestControls::controlsAbsentWithoutTheFlag() {
 }
 
 QTEST_GUILESS_MAIN(ServiceTestControls)
-#include "tst_service_test_controls.moc"
+#include "test_service_test_controls.moc"

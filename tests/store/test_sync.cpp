@@ -1,5 +1,5 @@
 #include "client/store/sync.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(pages.size(), std::size_t(2));
         QVERIFY(pages[0].query.empty());
         QCOMPARE(pages[1].param("before"), std::string("9"));
-        QCOMPARE(pages[1].header("Authorization"), std::string("Bearer secret-token"));
+        QCOMPARE(pages[1].header("Authorization"), std::string("Bearer secret"));
         QVERIFY(f.store.lastFullSync.has_value());
         QVERIFY(!f.store.offline);
         QVERIFY(!f.store.syncing);

@@ -1,6 +1,6 @@
 // Signing in and out, the token check on every endpoint, error replies, and the web pages
 // including sign-up and account deletion.
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -218,4 +218,4 @@ void ServiceSessions::stopsCleanlyWhileLongPollsWait() {
 }
 
 QTEST_GUILESS_MAIN(ServiceSessions)
-#include "tst_service_sessions.moc"
+#include "test_service_sessions.moc"

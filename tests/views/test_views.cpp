@@ -1,6 +1,6 @@
 #include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
-#include "tests/search/message_fixtures.h"
+#include "tests/support/message_fixtures.h"
 #include "tests/support/fakes.h"
 
 #include <QSignalSpy>

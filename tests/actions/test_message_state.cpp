@@ -1,7 +1,7 @@
 // Read and flag changes: written at once, sent with exactly the changed keys, put back when
 // the service does not confirm them.
 #include "client/actions/message_actions.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -33,32 +33,32 @@ private slots:
         QFETCH(int, flag);
         QFETCH(QByteArray, body);
         StoreFixture f;
-        f.store->messages = inboxOf({1});
+        f.store.messages = inboxOf({1});
         f.server.reply("POST", statePath, {200, R"({"ok":true,"provider":"tarnwick"})"});
         MailStore::StateChange change;
         if (read >= 0)
             change.isRead = read == 1;
         if (flag >= 0)
             change.flagged = flag == 1;
-        await(f.store->setMessageState(1, change));
+        await(f.store.setMessageState(1, change));
         auto seen = f.server.requestsTo(statePath);
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(seen[0].body), body);
         if (flag >= 0)
-            QCOMPARE(f.store->messages[0].isTrue("flagged"), flag == 1);
-        QVERIFY(f.store->statusMessage.isEmpty());
+            QCOMPARE(f.store.messages[0].isTrue("flagged"), flag == 1);
+        QVERIFY(f.store.statusMessage.isEmpty());
     }
 
     void changesAtOnceBeforeTheReply() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
+        f.store.messages = inboxOf({1});
         CannedReply slow{200, R"({"ok":true})"};
         slow.delay = std::chrono::milliseconds(300);
         f.server.reply("POST", statePath, slow);
-        auto running = f.store->setMessageState(1, {std::nullopt, true});
-        QVERIFY(f.store->messages[0].isTrue("flagged"));
+        auto running = f.store.setMessageState(1, {std::nullopt, true});
+        QVERIFY(f.store.messages[0].isTrue("flagged"));
         await(std::move(running));
-        QVERIFY(f.store->messages[0].isTrue("flagged"));
+        QVERIFY(f.store.messages[0].isTrue("flagged"));
     }
 
     void failureFlipsBack_data() {
@@ -73,40 +73,40 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, drop);
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->messages[0].remove("is_read"); // absent before: absent again afterwards
+        f.store.messages = inboxOf({1});
+        f.store.messages[0].remove("is_read"); // absent before: absent again afterwards
         CannedReply answer{
             status, QTest::currentDataTag() == QByteArray("not JSON") ? "ok" : R"({"ok":true})"};
         answer.drop = drop;
         f.server.reply("POST", statePath, answer);
-        await(f.store->setMessageState(1, {true, true}));
-        QVERIFY(!f.store->messages[0].contains("is_read"));
-        QVERIFY(!f.store->messages[0].contains("flagged"));
-        QCOMPARE(f.store->statusMessage, connectionSentence);
+        await(f.store.setMessageState(1, {true, true}));
+        QVERIFY(!f.store.messages[0].contains("is_read"));
+        QVERIFY(!f.store.messages[0].contains("flagged"));
+        QCOMPARE(f.store.statusMessage, connectionSentence);
     }
 
     void reconnectKeepsTheNewState() {
         StoreFixture f;
-        f.store->boxes = {recordOf(R"({"id":1,"address":"a@b.c"})"),
+        f.store.boxes = {recordOf(R"({"id":1,"address":"a@b.c"})"),
                           recordOf(R"({"id":2,"address":"d@e.f"})")};
-        f.store->messages = inboxOf({1});
+        f.store.messages = inboxOf({1});
         f.server.reply("POST", statePath, {200, R"({"ok":true,"provider":"reconnect"})"});
-        await(f.store->setMessageState(1, {std::nullopt, true}));
-        QVERIFY(f.store->messages[0].isTrue("flagged"));
-        QVERIFY(f.store->boxes[0].isFalse("can_modify"));
-        QVERIFY(!f.store->boxes[1].contains("can_modify"));
+        await(f.store.setMessageState(1, {std::nullopt, true}));
+        QVERIFY(f.store.messages[0].isTrue("flagged"));
+        QVERIFY(f.store.boxes[0].isFalse("can_modify"));
+        QVERIFY(!f.store.boxes[1].contains("can_modify"));
     }
 
     void toggleReadOfTheSelection() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->messages[0].setBool("is_read", false);
+        f.store.messages = inboxOf({1});
+        f.store.messages[0].setBool("is_read", false);
         f.server.reply("POST", statePath, {200, R"({"ok":true})"});
-        toggleRead(*f.store); // nothing selected: nothing happens
-        QVERIFY(f.store->messages[0].isFalse("is_read"));
-        f.store->selectedId = 1;
-        toggleRead(*f.store);
-        QVERIFY(f.store->messages[0].isTrue("is_read"));
+        toggleRead(f.store); // nothing selected: nothing happens
+        QVERIFY(f.store.messages[0].isFalse("is_read"));
+        f.store.selectedId = 1;
+        toggleRead(f.store);
+        QVERIFY(f.store.messages[0].isTrue("is_read"));
         QTRY_COMPARE(f.server.requestsTo(statePath).size(), size_t(1));
         QCOMPARE(f.server.requestsTo(statePath)[0].body, std::string(R"({"is_read":true})"));
     }

@@ -1,9 +1,9 @@
 // Message actions against the bundled service, including the failures its test controls
 // produce.
 #include "client/actions/message_actions.h"
-#include "tests/home/recording_host.h"
-#include "tests/home/service_fixture.h"
-#include "tests/home/store_fixture.h"
+#include "tests/actions/recording_host.h"
+#include "tests/actions/service_fixture.h"
+#include "tests/support/store_fixture.h"
 
 #include <QJsonObject>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // What synchronisation relies on: bootstrap, paging of the archives that ends and never
 // repeats, changes above a cursor, the long poll, preferences, and two users who cannot
 // see each other's mail.
-#include "service_process.h"
+#include "tests/support/service_process.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -293,4 +293,4 @@ void ServiceSync::pushRegistration() {
 }
 
 QTEST_GUILESS_MAIN(ServiceSync)
-#include "tst_service_sync.moc"
+#include "test_service_sync.moc"

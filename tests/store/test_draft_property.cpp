@@ -2,7 +2,7 @@
 // device, refusals, lost connections, expired sessions). After every step, every text the user
 // saved last into a draft must still be held: on the device or by the service.
 #include "client/store/sync.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 #include "client/store/sync.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QElapsedTimer>
