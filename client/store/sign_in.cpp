@@ -110,8 +110,7 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             throw SignInFailed(texts::notUpgraded);
         std::optional<Record> map = jsonMap(reply);
         if (reply.status != 200)
-            throw SignInFailed(map && map->isText("error") ? map->text("error")
-                                                           : texts::signInFailed);
+            throw SignInFailed(map ? errorText(*map, texts::signInFailed) : texts::signInFailed);
         if (!map || !map->isText("token") || map->text("token").isEmpty())
             throw SignInFailed(texts::signInFailed);
         const QString newToken = map->text("token");

@@ -3,6 +3,7 @@
 // attachment.
 #include "client/attachments/attachments.h"
 #include "client/attachments/ui/attachment_bar.h"
+#include "client/home/ui/message_row_text.h"
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
@@ -290,6 +291,34 @@ private slots:
         auto texts = _Conversation::rowTexts(sent);
         QCOMPARE(texts.who, QStringLiteral("You → Bea Lund"));
         QCOMPARE(texts.snippet, QStringLiteral("Thanks, see you"));
+    }
+
+    // The row and the conversation box show "preview", else "body"; a blank preview is not absent.
+    void previewOrBody_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("snippet");
+        QTest::newRow("preview") << QByteArray("{\"preview\":\"Short\",\"body\":\"Long\"}")
+                                 << "Short"
+                                 << "Short";
+        QTest::newRow("no preview") << QByteArray("{\"body\":\" Long\\n body \"}")
+                                    << "Long body"
+                                    << "Long body";
+        QTest::newRow("null preview") << QByteArray("{\"preview\":null,\"body\":\"Long\"}")
+                                      << "Long"
+                                      << "Long";
+        QTest::newRow("blank preview") << QByteArray("{\"preview\":\" \",\"body\":\"Long\"}")
+                                       << "No preview available"
+                                       << "";
+        QTest::newRow("no-break spaces") << QByteArray("{\"preview\":\"a\\u00a0\\u00a0b\"}")
+                                         << "a b"
+                                         << "a b";
+    }
+    void previewOrBody() {
+        QFETCH(QByteArray, json);
+        const Record message = recordOf(json.constData());
+        QTEST(rowPreview(message), "row");
+        QTEST(_Conversation::rowTexts(message).snippet, "snippet");
     }
 
     void bodyPage() {

@@ -237,6 +237,11 @@ private slots:
             << texts::notUpgraded;
         QTest::newRow("service error without a sentence")
             << "pass-a" << QByteArray("\"status\":500,\"body\":\"{}\"") << texts::signInFailed;
+        QTest::newRow("service error as a number")
+            << "pass-a" << QByteArray("\"status\":500,\"body\":\"{\\\"error\\\":42}\"") << "42";
+        QTest::newRow("service error null")
+            << "pass-a" << QByteArray("\"status\":500,\"body\":\"{\\\"error\\\":null}\"")
+            << texts::signInFailed;
         QTest::newRow("connection dropped") << "pass-a" << QByteArray("\"close\":true,\"times\":5")
                                             << "Tarnwick could not be reached. Try again.";
     }

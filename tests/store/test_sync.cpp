@@ -237,6 +237,14 @@ private slots:
         QTest::newRow("text ids: greater text first")
             << QJsonObject{{"id", "b"}} << QJsonObject{{"id", "a"}} << -1;
         QTest::newRow("same") << messageJson(4) << messageJson(4) << 0;
+        QTest::newRow("integer id and its text are equal")
+            << QJsonObject{{"id", 3}} << QJsonObject{{"id", "3"}} << 0;
+        QTest::newRow("integer id against text: by its decimal text")
+            << QJsonObject{{"id", 10}} << QJsonObject{{"id", "9"}} << 1;
+        QTest::newRow("null id is empty text")
+            << QJsonObject{{"id", QJsonValue::Null}} << QJsonObject{{"id", "null"}} << 1;
+        QTest::newRow("null id equals empty text id")
+            << QJsonObject{{"id", QJsonValue::Null}} << QJsonObject{{"id", ""}} << 0;
     }
     void listOrder() {
         QFETCH(QJsonObject, a);

@@ -2,6 +2,7 @@
 
 #include "client/home/ui/home_texts.h"
 #include "client/base/message_facts.h"
+#include "client/base/message_preview.h"
 
 namespace tarnwick {
 
@@ -40,9 +41,7 @@ QString rowSubject(const Record& record) {
 }
 
 QString rowPreview(const Record& message) {
-    QString text = oneLine(message.text("preview"));
-    if (text.isEmpty())
-        text = oneLine(message.text("body"));
+    const QString text = oneLine(previewOrBody(message));
     return text.isEmpty() ? QStringLiteral("No preview available") : text;
 }
 

@@ -8,6 +8,7 @@
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 #include "client/base/message_facts.h"
+#include "client/base/message_preview.h"
 #include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -57,7 +58,8 @@ QString _Conversation::heading(qsizetype count) {
 }
 
 _Conversation::RowTexts _Conversation::rowTexts(const Record& message) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     RowTexts texts;
     if (isSent(message)) {
         QList<Person> recipients = parsePeople(message.text("recipients"));
@@ -66,7 +68,7 @@ _Conversation::RowTexts _Conversation::rowTexts(const Record& message) {
     } else {
         texts.who = parsePerson(message.text("sender")).label();
     }
-    QString snippet = message.contains("preview") ? message.text("preview") : message.text("body");
+    QString snippet = previewOrBody(message);
     texts.snippet = snippet.replace(whiteSpace, QStringLiteral(" ")).trimmed();
     texts.time = listTime(message.text("received_at"));
     return texts;
