@@ -380,7 +380,7 @@ private slots:
         QFETCH(QByteArray, json);
         const Record message = recordOf(json.constData());
         QTEST(rowPreview(message), "row");
-        QTEST(_Conversation::rowTexts(message).snippet, "snippet");
+        QTEST(Conversation::rowTexts(message).snippet, "snippet");
     }
 
     void bodyPage() {
