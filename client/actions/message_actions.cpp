@@ -1,6 +1,6 @@
 #include "client/actions/message_actions.h"
 
-#include "client/base/person.h"
+#include "client/actions/rule_template.h"
 #include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
 #include "client/base/async.h"
@@ -44,16 +44,6 @@ QString asText(const Record& record, Key key) {
     if (std::optional<qint64> number = record.integer(key))
         return QString::number(*number);
     return record.text(key);
-}
-
-// A new rule that archives all mail from the message's sender in its mailbox.
-Record archiveRuleFor(const Record& message) {
-    Record rule;
-    rule.set("mailbox_id", message.value("mailbox_id"));
-    rule.setText("field", QStringLiteral("from"));
-    rule.setText("contains", parsePerson(message.text("sender")).address);
-    rule.setText("action", QStringLiteral("archive"));
-    return rule;
 }
 
 void show(const std::weak_ptr<ActionHost>& host, Notice notice) {
@@ -108,7 +98,7 @@ void respond(MailStore& store, std::weak_ptr<ActionHost> host, const QString& ac
         if (auto box = MailboxApi::mailboxById(store, selected->integer("mailbox_id").value_or(0)))
             shown->askReconnect(*box);
     } else if (action == u"rule") {
-        shown->editRule(archiveRuleFor(*selected));
+        shown->editRule(ruleTemplateFor(*selected));
     } else {
         shown->compose(*selected, action);
     }

@@ -4,6 +4,7 @@
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
+#include "client/organize/ui/rules_dialog.h"
 #include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
@@ -286,8 +287,14 @@ void Sidebar::activate(const QString& key) {
         m_handlers.pick(key.mid(mailboxKeyPrefix.size()));
         return;
     }
-    // Server folders open with the server-folder browser; rules with their dialog.
-    if (key.startsWith(folderKeyPrefix) || key == texts::rulesEntry)
+    if (key == texts::rulesEntry) {
+        auto* rules = new RulesDialog(m_store, window());
+        rules->setAttribute(Qt::WA_DeleteOnClose);
+        rules->open();
+        return;
+    }
+    // Server folders open with the server-folder browser.
+    if (key.startsWith(folderKeyPrefix))
         return;
     m_handlers.pick(key);
 }
