@@ -53,7 +53,7 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     setObjectName(QStringLiteral("mailHome"));
     setFocusPolicy(Qt::StrongFocus);
     buildWindow();
-    m_actions = std::make_shared<HomeActionHost>(m_notices);
+    m_actions = std::make_shared<HomeActionHost>(m_store, m_notices);
     buildShortcuts();
     m_keys = singleKeys();
     qApp->installEventFilter(this);
