@@ -8,6 +8,8 @@
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
+#include "client/reader/ui/summary_bar.h"
+#include "client/reader/ui/translation_pane.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 #include "client/widgets/tool_button.h"
@@ -50,6 +52,15 @@ QWidget* spinner(QWidget* parent) {
     busy->setFixedSize(18, 4);
     busy->setAccessibleName(QStringLiteral("Loading"));
     return busy;
+}
+
+// The summary bar, set in from the page's edges.
+QWidget* summaryRow(MailStore& store, const Record& message, QWidget* page) {
+    auto* holder = new QWidget(page);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(16, 4, 16, 6);
+    line->addWidget(new Summary(store, message, holder));
+    return holder;
 }
 
 } // namespace
@@ -137,6 +148,8 @@ QWidget* Reader::buildPage(const Record& message) {
     if (QWidget* notice = buildRestrictedNotice(message))
         column->addWidget(notice);
     column->addWidget(buildHeader(message));
+    if (!message.isTrue("live"))
+        column->addWidget(summaryRow(m_store, message, page));
     if (!m_attachmentBar) {
         m_attachmentBar = new AttachmentBar(m_store, message, m_hooks.showNotice, page);
     }
@@ -149,6 +162,10 @@ QWidget* Reader::buildPage(const Record& message) {
         },
         page));
     column->addWidget(makeDivider(Qt::Horizontal, page));
+    if (message.isTrue("show_translation")) {
+        column->addWidget(new Translation(m_store, message, page), 1);
+        return page;
+    }
     std::optional<QString> html;
     if (message.isText("html") && !message.text("html").isEmpty())
         html = message.text("html");

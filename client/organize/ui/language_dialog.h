@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tarnwick {
+
+class MailStore;
+
+// The translation languages, favourites first, each with a star that adds it to the
+// favourites or removes it; the default language is marked. Yields the language clicked, or
+// nothing when cancelled.
+QCoro::Task<std::optional<QString>> pickLanguage(QWidget* parent, MailStore& store,
+                                                 QString title = QStringLiteral("Translate to"));
+
+} // namespace tarnwick
