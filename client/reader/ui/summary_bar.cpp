@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -57,6 +56,48 @@ QString foldedLine(const QString& summary) {
     if (line.startsWith(u'·'))
         line = line.mid(1).trimmed();
     return line;
+}
+
+// Exactly as tall as the summary needs, up to the bar's limit; taller summaries scroll.
+class SummaryScroller : public QScrollArea {
+public:
+    explicit SummaryScroller(QWidget* parent) : QScrollArea(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::min(summaryHeight, widget()->heightForWidth(width) + 2);
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+};
+
+// The summary in full, selectable, scrolling when it is taller than the bar allows.
+QWidget* summaryText(const QString& summary, const Record& message, QWidget* parent) {
+    auto* scroller = new SummaryScroller(parent);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setStyleSheet(QStringLiteral("background: transparent"));
+    auto* text = new QLabel(scroller);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::RichText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setText(QStringLiteral("<div style=\"line-height:145%\">") +
+                  summary.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+                  QStringLiteral("</div>"));
+    styleText(text, ink(), 13.5);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (message.isTrue("show_translation")) {
+        const Qt::LayoutDirection direction =
+            languageDirection(message.text("translation_language"));
+        text->setLayoutDirection(direction);
+        text->setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignTop);
+    }
+    scroller->setWidget(text);
+    return scroller;
 }
 
 QToolButton* iconButton(Icon icon, Argb colour, const QString& tip, QWidget* parent) {
@@ -137,22 +178,25 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
     sparkle->setPixmap(
         iconPixmap(organize_icons::sparkle, themeColor(brand()), 16, devicePixelRatioF()));
     row->addWidget(sparkle);
-    m_headline = new ElidingLabel({}, this);
+    QString headline;
+    Argb colour = sub();
+    TextWeight weight = TextWeight::Regular;
     if (!error.isEmpty()) {
-        m_headline->setText(error);
-        styleText(m_headline, flagRed(), 13);
+        headline = error;
+        colour = flagRed();
     } else if (folded) {
-        m_headline->setText(foldedLine(summary));
-        styleText(m_headline, ink(), 13);
+        headline = foldedLine(summary);
+        colour = ink();
     } else if (!summary.isEmpty()) {
-        m_headline->setText(QStringLiteral("Summary"));
-        styleText(m_headline, brand(), 13, TextWeight::Bold);
+        headline = QStringLiteral("Summary");
+        colour = brand();
+        weight = TextWeight::Bold;
     } else {
         // Short mail offers translation only.
-        m_headline->setText(worth ? QStringLiteral("Long message?")
-                                  : QStringLiteral("Translation"));
-        styleText(m_headline, sub(), 13);
+        headline = worth ? QStringLiteral("Long message?") : QStringLiteral("Translation");
     }
+    m_headline = new ElidingLabel(headline, this);
+    styleText(m_headline, colour, 13, weight);
     row->addWidget(m_headline, 1);
     if (!summary.isEmpty()) {
         m_fold = folded ? iconButton(Icon::ExpandMore, sub(), QStringLiteral("Show summary"), this)
@@ -175,26 +219,8 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
     row->addWidget(_translateButton());
     column->addLayout(row);
 
-    if (!summary.isEmpty() && !folded) {
-        auto* text = new QTextBrowser(this);
-        text->setFrameShape(QFrame::NoFrame);
-        text->setPlainText(summary);
-        text->setFont(uiFont(13.5));
-        text->document()->setDocumentMargin(2);
-        QTextCursor all(text->document());
-        all.select(QTextCursor::Document);
-        QTextBlockFormat spacing;
-        spacing.setLineHeight(145, QTextBlockFormat::ProportionalHeight);
-        all.mergeBlockFormat(spacing);
-        text->viewport()->setAutoFillBackground(false);
-        text->setStyleSheet(
-            QStringLiteral("background: transparent; color: %1").arg(themeColor(ink()).name()));
-        if (m_message.isTrue("show_translation"))
-            text->setLayoutDirection(languageDirection(textOf(m_message, "translation_language")));
-        const int needed = int(text->document()->size().height()) + 6;
-        text->setFixedHeight(std::min(needed, summaryHeight));
-        column->addWidget(text);
-    }
+    if (!summary.isEmpty() && !folded)
+        column->addWidget(summaryText(summary, m_message, this));
 }
 
 QString Summary::headline() const {
