@@ -1,11 +1,13 @@
 // Summaries and translations asked of the service and kept on the message, and the reader's
 // summary bar and translation pane drawn from them.
+#include "client/organize/preferences.h"
 #include "client/organize/summaries.h"
 #include "client/reader/ui/summary_bar.h"
 #include "client/reader/ui/translation_pane.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -206,6 +208,35 @@ private slots:
         QVERIFY(f.message.contains("translating"));
         QTRY_VERIFY(f.message.isTrue("show_translation"));
         QVERIFY(!Summary::otherLanguage.isEmpty() && Summary::otherLanguage.at(0) == QChar(0));
+    }
+
+    void theFirstTranslationChoosesTheDefault() {
+        Fixture f;
+        f.server.reply("PATCH", "/api/native/preferences/",
+                       {200, R"({"preferences":{"translate_to":"Spanish",
+                                "translate_languages":["Spanish"]}})"});
+        f.server.reply("POST", translatePath, {200, translationReply});
+        QWidget window;
+        window.resize(900, 400);
+        auto* bar = new Summary(f.store, f.message, &window);
+        window.show();
+        bar->translateButton()->click();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QDialog*>()) != nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Translate messages to"));
+        QFrame* spanish = nullptr;
+        for (QFrame* row : dialog->findChildren<QFrame*>()) {
+            if (row->accessibleName() == QStringLiteral("Spanish"))
+                spanish = row;
+        }
+        QVERIFY(spanish);
+        QTest::mouseClick(spanish, Qt::LeftButton);
+        QTRY_VERIFY(f.message.isTrue("show_translation"));
+        const auto saved = f.server.requestsTo("/api/native/preferences/");
+        QCOMPARE(saved.size(), std::size_t(1));
+        QCOMPARE(saved[0].body,
+                 std::string(R"({"translate_languages":["Spanish"],"translate_to":"Spanish"})"));
+        QCOMPARE(Organizing::translateTo(f.store), QStringLiteral("Spanish"));
     }
 
     void translationPageKeepsTheDirection_data() {
