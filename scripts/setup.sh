@@ -13,6 +13,11 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # icons drawn inside the app
   fonts-material-design-icons-iconfont
+  # the bundled service's translations: the engine and its language pairs (each pair
+  # installs both directions). transfuse, a Recommends of apertium, is deliberately left
+  # out (installs use --no-install-recommends): with it the HTML mode decodes entities and
+  # moves tags, while without it the markup of a mail's HTML comes back byte for byte.
+  apertium apertium-eng-spa apertium-eng-cat apertium-fr-es apertium-es-pt apertium-eo-en
   # tests and headless runs
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 dunst fonts-droid-fallback fonts-dejavu-core
   curl

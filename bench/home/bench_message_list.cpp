@@ -5,6 +5,7 @@
 #include "client/home/ui/message_list_pane.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,14 +58,14 @@ int main(int argc, char* argv[]) {
     store.messages = demoMessages();
 
     RecordList visible;
-    double visibleMs = timeIt([&] { visible = store.visible(); });
+    double visibleMs = timeIt([&] { visible = tarnwick::visible(store); });
     double resetMs = timeIt([&] {
         pane.model()->refresh(visible);
         pane.view()->doItemsLayout();
         pane.render(&canvas);
     });
     store.messages[3].setBool("is_read", false);
-    visible = store.visible();
+    visible = tarnwick::visible(store);
     double changeMs = timeIt([&] {
         pane.model()->refresh(visible);
         pane.render(&canvas);

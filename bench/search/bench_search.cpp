@@ -3,9 +3,11 @@
 // texts for the query's first word. Run a Release build: bench/search/bench_search [count].
 
 #include "bench/search/mail_generator.h"
-#include "client/store/mail_store.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
+#include "client/store/mail_store.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,8 +35,8 @@ double threadCpuMs() {
 
 // Median of several runs.
 // The median of `runs` timings of `work`, each after an untimed `setup`.
-Timing median(int runs, const std::function<void()>& work,
-              const std::function<void()>& setup = [] {}) {
+Timing median(
+    int runs, const std::function<void()>& work, const std::function<void()>& setup = [] {}) {
     std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
         setup();
@@ -86,16 +88,16 @@ int main(int argc, char** argv) {
     std::printf("times: median wall clock / median processor time of this thread\n");
 
     size_t shown = 0;
-    const Timing visible = median(21, [&] { shown = store.visible().size(); });
+    const Timing visible = median(21, [&] { shown = tarnwick::visible(store).size(); });
     std::printf("visible, All inboxes, no search: %.2f / %.2f ms (%zu messages)\n", visible.wallMs,
                 visible.cpuMs, shown);
 
-    store.search(QStringLiteral("invoice"));
-    const Timing firstSearch = once([&] { shown = store.visible().size(); });
+    search(store, QStringLiteral("invoice"));
+    const Timing firstSearch = once([&] { shown = tarnwick::visible(store).size(); });
     std::vector<std::shared_ptr<const Haystack>> haystacks;
     qsizetype textBytes = 0;
     for (const Record& message : store.messages) {
-        haystacks.push_back(_haystack(message));
+        haystacks.push_back(internal::haystack(message));
         textBytes += haystacks.back()->all().size();
     }
     std::printf("first search (haystacks built): %.0f / %.0f ms, %zu found; "
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
         {"from:", QStringLiteral("from:ann"), QStringLiteral("ann")},
         {"Arabic word", QStringLiteral("اجتماع"), QStringLiteral("اجتماع")},
     };
-    std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found",
-                "plain scan ms", "GB/s", "ratio");
+    std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found", "plain scan ms",
+                "GB/s", "ratio");
     for (const Query& query : queries) {
         // A keystroke changes the text, so each run parses it afresh, as typing does. Clearing
         // the field first (untimed) makes each run scan every message, as a first word does.
@@ -117,12 +119,12 @@ int main(int argc, char** argv) {
         const Timing keystroke = median(
             15,
             [&] {
-                store.search(query.text + QString(run++ % 2 ? " " : ""));
-                shown = store.visible().size();
+                search(store, query.text + QString(run++ % 2 ? " " : ""));
+                shown = tarnwick::visible(store).size();
             },
             [&] {
-                store.search(QString());
-                store.visible();
+                search(store, QString());
+                tarnwick::visible(store);
             });
         const QByteArray needle = normalizeSearch(query.scannedWord).toUtf8();
         size_t scanned = 0;
@@ -143,22 +145,22 @@ int main(int argc, char** argv) {
         const Timing keystroke = median(
             9,
             [&] {
-                store.search(word.left(letters));
-                shown = store.visible().size();
+                search(store, word.left(letters));
+                shown = tarnwick::visible(store).size();
             },
             [&] {
-                store.search(word.left(letters - 1));
-                store.visible();
+                search(store, word.left(letters - 1));
+                tarnwick::visible(store);
             });
         typingTotal += keystroke.cpuMs;
         std::printf(" %.1f", keystroke.cpuMs);
     }
     std::printf(" ms (processor time; %zu found, %.1f ms in all)\n", shown, typingTotal);
 
-    store.search(QString());
+    search(store, QString());
     for (int i = 0; i < 100; ++i) // woken mail forces the sort by wake time
         store.messages[size_t(i * (count / 100))].setText("snoozed_until", "2025-01-01T00:00:00Z");
-    const Timing sorted = median(21, [&] { shown = store.visible().size(); });
+    const Timing sorted = median(21, [&] { shown = tarnwick::visible(store).size(); });
     std::printf("visible, All inboxes, 100 woken messages (sorted): %.2f / %.2f ms\n",
                 sorted.wallMs, sorted.cpuMs);
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 
 #include <QCoroTask>
@@ -46,10 +47,10 @@ public:
     virtual QCoro::Task<std::optional<Record>> pickFolder(QCoro::Task<RecordList> folders) = 0;
     // The rule editor on a new rule (a draft rule record).
     virtual void editRule(Record rule) = 0;
-    // "snooze" or "unsnooze" for the message.
-    virtual void snoozeMessage(Record message, QString action) = 0;
-    // The compose window for "reply", "reply_all" or "forward" of the message.
-    virtual void compose(Record message, QString action) = 0;
+    // Snooze or Unsnooze for the message.
+    virtual void snoozeMessage(Record message, MessageAction action) = 0;
+    // The compose window for Reply, ReplyAll or Forward of the message.
+    virtual void compose(Record message, MessageAction action) = 0;
 };
 
 } // namespace tarnwick

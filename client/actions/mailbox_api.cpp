@@ -1,10 +1,12 @@
 #include "client/actions/mailbox_api.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/async.h"
 #include "client/service/errors.h"
 #include "client/store/mail_store.h"
 #include "client/store/reconnect_needed.h"
 #include "client/store/sync.h"
+#include "client/views/visible_list.h"
 
 #include <algorithm>
 
@@ -15,8 +17,9 @@ namespace {
 using Position = std::ptrdiff_t;
 
 std::optional<Position> indexOf(const RecordList& list, qint64 id) {
-    auto found = std::find_if(list.begin(), list.end(),
-                              [id](const Record& message) { return message.integer("id") == id; });
+    auto found = std::find_if(list.begin(), list.end(), [id](const Record& message) {
+        return message.integer(jsonKeys::id) == id;
+    });
     if (found == list.end())
         return std::nullopt;
     return found - list.begin();
@@ -29,13 +32,13 @@ std::optional<qint64> neighbourOf(const RecordList& visibleBefore, qint64 remove
     std::optional<Position> position = indexOf(visibleBefore, removedId);
     RecordList others;
     for (const Record& message : visibleBefore) {
-        if (message.integer("id") != removedId)
+        if (message.integer(jsonKeys::id) != removedId)
             others.push_back(message);
     }
     if (others.empty())
         return std::nullopt;
     Position last = Position(others.size()) - 1;
-    return others[std::clamp(position.value_or(0), Position(0), last)].integer("id");
+    return others[std::clamp(position.value_or(0), Position(0), last)].integer(jsonKeys::id);
 }
 
 QCoro::Task<> saveCacheQuietly(MailStore& store) {
@@ -50,8 +53,8 @@ QCoro::Task<> saveCacheQuietly(MailStore& store) {
 [[noreturn]] void throwReconnect(MailStore& store, const Reply& reply) {
     std::optional<Record> map = jsonMap(reply);
     if (!map)
-        MailboxApi::_json(reply); // not JSON: throws its AccountError
-    std::optional<qint64> mailboxId = map->integer("mailbox_id");
+        MailboxApi::json(reply); // not JSON: throws its AccountError
+    std::optional<qint64> mailboxId = map->integer(jsonKeys::mailboxId);
     std::optional<Record> box = mailboxId ? markNeedsReconnect(store, *mailboxId) : std::nullopt;
     throw ReconnectNeeded(box ? *box : *map);
 }
@@ -65,11 +68,11 @@ Request requestFor(qint64 id, std::optional<QByteArray> body = std::nullopt) {
     return request;
 }
 
-QByteArray actionBody(const QString& action, const std::optional<QString>& folder) {
+QByteArray actionBody(MessageAction action, const std::optional<QString>& folder) {
     Record body;
-    body.setText("action", action);
+    body.setText(jsonKeys::action, nameOf(action));
     if (folder)
-        body.setText("folder", *folder);
+        body.setText(jsonKeys::folder, *folder);
     return body.toJsonText();
 }
 
@@ -91,20 +94,20 @@ QByteArray actionBody(const QString& action, const std::optional<QString>& folde
 
 std::optional<Record> MailboxApi::mailboxById(const MailStore& store, qint64 id) {
     for (const Record& box : store.boxes) {
-        if (box.integer("id") == id)
+        if (box.integer(jsonKeys::id) == id)
             return box;
     }
     return std::nullopt;
 }
 
 QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, qint64 id,
-                                                             QString action,
+                                                             MessageAction action,
                                                              std::optional<QString> folder) {
     std::optional<Position> position = indexOf(store.messages, id);
     if (!position)
         co_return std::nullopt;
     Record removed = store.messages[*position];
-    RecordList visibleBefore = store.visible();
+    RecordList visibleBefore = visible(store);
     store.messages.erase(store.messages.begin() + *position);
     if (store.selectedId == id)
         store.selectedId = neighbourOf(visibleBefore, id);
@@ -117,7 +120,7 @@ QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, q
         Reply reply = co_await store.call(endpoints::messageAction, std::move(request));
         if (reply.status == 409)
             throwReconnect(store, reply);
-        undoable = _json(reply).isTrue("undo");
+        undoable = json(reply).isTrue("undo");
     } catch (...) {
         failure = std::current_exception();
     }
@@ -132,13 +135,13 @@ QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, q
 }
 
 QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
-    qint64 id = undo.integer("id").value_or(0);
+    qint64 id = undo.integer(jsonKeys::id).value_or(0);
     // A refresh may have brought the message back meanwhile: never show it twice, and leave
     // such a copy alone whatever the undo's outcome.
     bool addedHere = !indexOf(store.messages, id);
     if (addedHere) {
         store.messages.push_back(undo);
-        sortNewest(store.messages, "received_at");
+        sortNewest(store.messages, jsonKeys::receivedAt);
     }
     store.changed();
 
@@ -151,13 +154,13 @@ QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
     try {
         Request request = requestFor(id);
         Reply reply = co_await store.call(endpoints::messageUndo, std::move(request));
-        std::optional<Record> current = _json(reply).map("message");
+        std::optional<Record> current = json(reply).map(jsonKeys::message);
         std::optional<Position> at = indexOf(store.messages, id);
         if (current && at) {
             Record restored = store.messages[*at];
             for (const QString& key : current->keys())
                 restored.set(key, current->value(key));
-            sortNewest(store.messages, "received_at"); // the service's copy may differ in id
+            sortNewest(store.messages, jsonKeys::receivedAt); // the service's copy may differ in id
         } else if (!current) {
             dropAddedCopy();
             detach(store.refreshIfReady());
@@ -192,12 +195,12 @@ QCoro::Task<RecordList> MailboxApi::mailboxFolders(MailStore& store, qint64 mail
         std::optional<Record> box = markNeedsReconnect(store, mailboxId);
         if (!box) {
             box = Record();
-            box->setText("address", QStringLiteral("this account"));
+            box->setText(jsonKeys::address, QStringLiteral("this account"));
         }
         store.changed();
         throw ReconnectNeeded(*box);
     }
-    Record map = _json(reply);
+    Record map = json(reply);
     try {
         co_return rows(map, "folders");
     } catch (const RowsError&) {

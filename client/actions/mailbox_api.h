@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 #include "client/service/service_json.h"
 
@@ -12,9 +13,10 @@ namespace tarnwick {
 class MailStore;
 
 namespace texts {
-inline const QString couldNotReach = QStringLiteral("Could not reach Tarnwick. Try again.");
-inline const QString couldNotUndo =
-    QStringLiteral("Could not undo. The message is in the folder you moved it to.");
+inline const QString couldNotReach =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not reach Tarnwick. Try again."));
+inline const QString couldNotUndo = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Could not undo. The message is in the folder you moved it to."));
 } // namespace texts
 
 namespace MailboxApi {
@@ -22,12 +24,12 @@ namespace MailboxApi {
 // The first mailbox of `boxes` with this id.
 std::optional<Record> mailboxById(const MailStore& store, qint64 id);
 
-// Moves a synchronised message on the service ("inbox", "archive", "delete", or "move" with
-// `folder`). The message leaves `messages` at once and the selection moves to its neighbour;
-// a failure puts it back and throws AccountError or ReconnectNeeded. Returns the record as it
-// was when the service says the move can be undone; nullopt otherwise, and when the message
-// is not in `messages` (then nothing is sent).
-QCoro::Task<std::optional<Record>> messageAction(MailStore& store, qint64 id, QString action,
+// Moves a synchronised message on the service (Inbox, Archive, Delete, or Move to `folder`). The
+// message leaves `messages` at once and the selection moves to its neighbour; a failure puts it
+// back and throws AccountError or ReconnectNeeded. Returns the record as it was when the service
+// says the move can be undone; nullopt otherwise, and when the message is not in `messages` (then
+// nothing is sent).
+QCoro::Task<std::optional<Record>> messageAction(MailStore& store, qint64 id, MessageAction action,
                                                  std::optional<QString> folder = {});
 
 // Undoes a move: `undo` is what messageAction returned. The message shows again at once; the

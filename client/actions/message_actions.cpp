@@ -1,40 +1,46 @@
 #include "client/actions/message_actions.h"
+#include "client/base/json_keys.h"
 
 #include "client/actions/rule_template.h"
 #include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_state.h"
 #include "client/base/async.h"
-#include "client/service/errors.h"
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
+#include "client/base/person.h"
+#include "client/service/errors.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
+
+#include <algorithm>
 
 namespace tarnwick {
 
 namespace {
 
-bool isOneOf(const QString& action, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (action == QLatin1String(name))
-            return true;
-    }
-    return false;
+bool isOneOf(MessageAction action, std::initializer_list<MessageAction> actions) {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
 }
 
 // Whether the action applies to this message in the view that is open.
-bool allowed(const MailStore& store, const Record& message, const QString& action) {
-    if (isSent(message) && isOneOf(action, {"archive", "delete", "move"}))
+bool allowed(const MailStore& store, const Record& message, MessageAction action) {
+    if (isSent(message) &&
+        isOneOf(action, {MessageAction::Archive, MessageAction::Delete, MessageAction::Move}))
         return false;
-    if (message.isTrue("live") && isOneOf(action, {"archive", "move"}))
+    if (message.isTrue(jsonKeys::live) &&
+        isOneOf(action, {MessageAction::Archive, MessageAction::Move}))
         return false;
     if (combinedArchiveOpen(store))
-        return isOneOf(action, {"inbox", "reply", "reply_all", "forward"});
+        return isOneOf(action, {MessageAction::Inbox, MessageAction::Reply, MessageAction::ReplyAll,
+                                MessageAction::Forward});
     return true;
 }
 
-QString confirmationOf(const QString& action, const MoveTarget& target) {
-    if (action == u"archive")
+QString confirmationOf(MessageAction action, const MoveTarget& target) {
+    if (action == MessageAction::Archive)
         return QStringLiteral("Archived");
-    if (action == u"delete")
+    if (action == MessageAction::Delete)
         return QStringLiteral("Moved to Trash");
     return QStringLiteral("Moved to ") + target.folderName.value_or(QStringLiteral("folder"));
 }
@@ -63,7 +69,7 @@ QCoro::Task<> undoFromNotice(MailStore& store, std::weak_ptr<ActionHost> host, R
     }
 }
 
-Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, const QString& action,
+Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, MessageAction action,
                     const MoveTarget& target, const std::optional<Record>& undo) {
     Notice notice{confirmationOf(action, target),
                   NoticeLength::Confirmation,
@@ -80,36 +86,37 @@ Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, con
 
 } // namespace
 
-void respond(MailStore& store, std::weak_ptr<ActionHost> host, const QString& action) {
-    std::optional<Record> selected = store.selected();
+void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction action) {
+    std::optional<Record> selected = tarnwick::selected(store);
     if (!selected || store.folder == u"Drafts" || !allowed(store, *selected, action))
         return;
     auto shown = host.lock();
     if (!shown)
         return;
-    if (isOneOf(action, {"inbox", "archive", "delete"})) {
+    if (isOneOf(action, {MessageAction::Inbox, MessageAction::Archive, MessageAction::Delete})) {
         detach(act(store, host, *selected, action));
-    } else if (action == u"move") {
+    } else if (action == MessageAction::Move) {
         detach(moveMessage(store, host, *selected));
-    } else if (action == u"snooze" || action == u"unsnooze") {
-        if (!selected->isTrue("live") && !isSent(*selected))
+    } else if (action == MessageAction::Snooze || action == MessageAction::Unsnooze) {
+        if (!selected->isTrue(jsonKeys::live) && !isSent(*selected))
             shown->snoozeMessage(*selected, action);
-    } else if (action == u"reconnect") {
-        if (auto box = MailboxApi::mailboxById(store, selected->integer("mailbox_id").value_or(0)))
+    } else if (action == MessageAction::Reconnect) {
+        if (auto box =
+                MailboxApi::mailboxById(store, selected->integer(jsonKeys::mailboxId).value_or(0)))
             shown->askReconnect(*box);
-    } else if (action == u"rule") {
+    } else if (action == MessageAction::Rule) {
         shown->editRule(ruleTemplateFor(*selected));
     } else {
         shown->compose(*selected, action);
     }
 }
 
-QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record message, QString action,
-                  MoveTarget target) {
+QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record message,
+                  MessageAction action, MoveTarget target) {
     // The combined Archive and the server folders move their messages through their own views.
-    if (combinedArchiveOpen(store) || message.isTrue("live"))
+    if (combinedArchiveOpen(store) || message.isTrue(jsonKeys::live))
         co_return;
-    qint64 id = message.integer("id").value_or(0);
+    qint64 id = message.integer(jsonKeys::id).value_or(0);
     try {
         std::optional<Record> undo =
             co_await MailboxApi::messageAction(store, id, action, target.folder);
@@ -122,28 +129,53 @@ QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record messa
     }
 }
 
+bool isCurrentFolder(const Record& folder, const Record& message) {
+    if (isInboxFolder(message))
+        return folder.text("kind") == u"inbox" || asText(folder, "id") == u"inbox";
+    const QString current = asText(message, "folder");
+    if (current.isEmpty())
+        return false;
+    return asText(folder, "id") == current || folder.text("kind") == current;
+}
+
+namespace {
+
+// The folders a message can move to: all but the one it is in.
+QCoro::Task<RecordList> otherFolders(QCoro::Task<RecordList> folders, Record message) {
+    RecordList targets;
+    for (Record& folder : co_await std::move(folders)) {
+        if (!isCurrentFolder(folder, message))
+            targets.push_back(std::move(folder));
+    }
+    co_return targets;
+}
+
+} // namespace
+
 QCoro::Task<> moveMessage(MailStore& store, std::weak_ptr<ActionHost> host, Record message) {
     auto shown = host.lock();
     if (!shown)
         co_return;
-    auto folders = MailboxApi::mailboxFolders(store, message.integer("mailbox_id").value_or(0));
+    auto folders = otherFolders(
+        MailboxApi::mailboxFolders(store, message.integer(jsonKeys::mailboxId).value_or(0)),
+        message);
     auto picking = shown->pickFolder(std::move(folders));
     shown.reset(); // the dialog must not keep the screen alive
     std::optional<Record> folder = co_await std::move(picking);
     if (!folder || host.expired())
         co_return;
     MoveTarget target;
-    target.folder = asText(*folder, "id");
+    target.folder = asText(*folder, jsonKeys::id);
     target.folderName = asText(*folder, "name");
-    co_await act(store, host, message, QStringLiteral("move"), target);
+    co_await act(store, host, message, MessageAction::Move, target);
 }
 
 void toggleRead(MailStore& store) {
-    std::optional<Record> selected = store.selected();
+    std::optional<Record> selected = tarnwick::selected(store);
     if (!selected)
         return;
-    MailStore::StateChange change{isUnread(*selected), std::nullopt};
-    detach(store.setMessageState(selected->integer("id").value_or(0), change));
+    StateChange change{isUnread(*selected), std::nullopt};
+    detach(setMessageState(store, selected->integer(jsonKeys::id).value_or(0), change));
 }
 
 } // namespace tarnwick

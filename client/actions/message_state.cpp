@@ -1,7 +1,11 @@
 // Read and flag changes: written on the device first, then sent; put back on failure.
+#include "client/actions/message_state.h"
+#include "client/base/json_keys.h"
+
 #include "client/actions/mailbox_api.h"
 #include "client/service/errors.h"
 #include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
 
 namespace tarnwick {
 
@@ -16,7 +20,7 @@ struct Undo {
     QStringList keys;
 };
 
-Undo writeChange(Record& message, const MailStore::StateChange& change, Record& body) {
+Undo writeChange(Record& message, const StateChange& change, Record& body) {
     Undo undo;
     auto write = [&](const char* key, std::optional<bool> value) {
         if (!value)
@@ -46,7 +50,7 @@ void markIfReconnectNeeded(MailStore& store, const Record& reply, const Record& 
     if (reply.text("provider") != u"reconnect")
         return;
     for (Record& box : store.boxes) {
-        if (box.integer("id") == message.integer("mailbox_id"))
+        if (box.integer(jsonKeys::id) == message.integer(jsonKeys::mailboxId))
             box.setBool("can_modify", false);
     }
     store.changed();
@@ -54,10 +58,10 @@ void markIfReconnectNeeded(MailStore& store, const Record& reply, const Record& 
 
 } // namespace
 
-QCoro::Task<> MailStore::setMessageState(qint64 id, StateChange change) {
+QCoro::Task<> setMessageState(MailStore& store, qint64 id, StateChange change) {
     if (id < 0)
         co_return; // messages of server folders change through their own view
-    std::optional<Record> found = _message(id);
+    std::optional<Record> found = findMessage(store, id);
     if (!found)
         co_return;
     Record message = *found;
@@ -65,28 +69,28 @@ QCoro::Task<> MailStore::setMessageState(qint64 id, StateChange change) {
     Undo undo = writeChange(message, change, body);
     if (undo.keys.isEmpty())
         co_return;
-    changed();
+    store.changed();
 
     bool failed = false;
     try {
         Request request;
         request.pathValues = QStringList{QString::number(id)};
         request.body = body.toJsonText();
-        Reply reply = co_await call(endpoints::messageState, std::move(request));
+        Reply reply = co_await store.call(endpoints::messageState, std::move(request));
         if (reply.status != 200)
             throw AccountError(couldNotUpdate);
-        markIfReconnectNeeded(*this, MailboxApi::_json(reply), message);
+        markIfReconnectNeeded(store, MailboxApi::json(reply), message);
     } catch (...) {
         failed = true;
     }
     if (failed) {
         putBack(message, undo);
-        statusMessage = couldNotUpdate;
-        changed();
+        store.statusMessage = couldNotUpdate;
+        store.changed();
         co_return;
     }
     try {
-        co_await saveCache();
+        co_await store.saveCache();
     } catch (...) {
         // The next save writes the same state.
     }

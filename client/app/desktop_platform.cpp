@@ -10,10 +10,13 @@
 #endif
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <stdexcept>
 
 namespace tarnwick {
 namespace {
@@ -32,11 +35,13 @@ class DesktopFileChooser : public FileChooser {
 public:
     QCoro::Task<std::vector<ChosenFile>> chooseFiles() override {
         std::vector<ChosenFile> chosen;
-        const QStringList paths = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Attach files"));
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            nullptr, QCoreApplication::translate("DesktopPlatform", "Attach files"));
         for (const QString& path : paths) {
             QFile file(path);
+            // A file that cannot be read stops the choice: the window says so.
             if (!file.open(QIODevice::ReadOnly))
-                continue;
+                throw std::runtime_error("file not readable");
             QByteArray bytes = file.readAll();
             chosen.push_back({QFileInfo(path).fileName(), bytes.size(), bytes});
         }

@@ -1,4 +1,5 @@
 #include "client/attachments/attachments.h"
+#include "client/base/json_keys.h"
 
 #include "client/platform/platform.h"
 #include "client/service/service_json.h"
@@ -12,25 +13,26 @@ constexpr qint64 freshMinutes = 9;
 
 // The service's reference of a live message, sent as text whatever its JSON shape.
 QString refText(const Record& message) {
-    if (message.isText("ref"))
-        return message.text("ref");
-    if (std::optional<qint64> number = message.integer("ref"))
+    if (message.isText(jsonKeys::ref))
+        return message.text(jsonKeys::ref);
+    if (std::optional<qint64> number = message.integer(jsonKeys::ref))
         return QString::number(*number);
     return QString::fromUtf8(message.nestedJson("ref"));
 }
 
 QCoro::Task<Reply> fetchList(MailStore& store, const Record& message) {
     Request request;
-    if (message.isTrue("live") && store.liveFolder) {
-        QString folder = message.contains("folder_id") ? message.text("folder_id")
-                                                       : store.liveFolder->text("id");
+    if (message.isTrue(jsonKeys::live) && store.liveFolder) {
+        QString folder = message.contains(jsonKeys::folderId)
+                             ? message.text(jsonKeys::folderId)
+                             : store.liveFolder->text(jsonKeys::id);
         request.pathValues =
-            QStringList{QString::number(message.integer("mailbox_id").value_or(0))};
+            QStringList{QString::number(message.integer(jsonKeys::mailboxId).value_or(0))};
         request.query.addQueryItem(QStringLiteral("folder"), folder);
         request.query.addQueryItem(QStringLiteral("ref"), refText(message));
         co_return co_await store.call(endpoints::browseAttachments, std::move(request));
     }
-    request.pathValues = QStringList{QString::number(message.integer("id").value_or(0))};
+    request.pathValues = QStringList{QString::number(message.integer(jsonKeys::id).value_or(0))};
     co_return co_await store.call(endpoints::messageAttachments, std::move(request));
 }
 
@@ -54,15 +56,15 @@ RecordList withoutInline(const RecordList& attachments) {
 
 std::optional<AttachmentListState> Attachments::attachmentsOf(const MailStore& store,
                                                               const Record& message) {
-    auto found = store.attachmentLists.constFind(message.integer("id").value_or(0));
+    auto found = store.attachmentLists.constFind(message.integer(jsonKeys::id).value_or(0));
     if (found == store.attachmentLists.cend())
         return std::nullopt;
     return *found;
 }
 
 bool Attachments::mayHaveAttachments(const Record& message) {
-    return message.isTrue("has_attachments") ||
-           (message.isTrue("live") && !message.contains("has_attachments"));
+    return message.isTrue(jsonKeys::hasAttachments) ||
+           (message.isTrue(jsonKeys::live) && !message.contains(jsonKeys::hasAttachments));
 }
 
 bool Attachments::isFresh(const MailStore& store, qint64 id) {
@@ -73,7 +75,7 @@ bool Attachments::isFresh(const MailStore& store, qint64 id) {
 }
 
 QCoro::Task<> Attachments::loadAttachments(MailStore& store, Record message) {
-    qint64 id = message.integer("id").value_or(0);
+    qint64 id = message.integer(jsonKeys::id).value_or(0);
     if (store.attachmentLists.contains(id) && isFresh(store, id))
         co_return;
     if (!mayHaveAttachments(message))
@@ -87,7 +89,7 @@ QCoro::Task<> Attachments::loadAttachments(MailStore& store, Record message) {
     try {
         Reply reply = co_await fetchList(store, message);
         Record map =
-            LiveFolders::_liveJson(store, reply, message.integer("mailbox_id").value_or(0));
+            LiveFolders::liveJson(store, reply, message.integer(jsonKeys::mailboxId).value_or(0));
         RecordList files = withoutInline(rows(map, "attachments"));
         store.attachmentLists.insert(id, stateOf(AttachmentListState::Status::Loaded, files));
         store.attachmentsFetchedAt.insert(id, now());

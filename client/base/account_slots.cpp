@@ -1,4 +1,5 @@
 #include "client/base/account_slots.h"
+#include "client/base/json_keys.h"
 
 namespace tarnwick {
 namespace {
@@ -14,7 +15,7 @@ void registerAccounts(const RecordList& boxes) {
     QHash<QString, int>& table = slotTable();
     table.clear();
     for (const Record& box : boxes) {
-        QString address = box.text("address").toLower();
+        QString address = box.text(jsonKeys::address).toLower();
         if (!table.contains(address))
             table.insert(address, int(table.size()));
     }

@@ -1,4 +1,5 @@
 #include "client/base/message_facts.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_time.h"
 
@@ -6,7 +7,7 @@ namespace tarnwick {
 namespace {
 
 const Key& snoozedUntilKey() {
-    static const Key key("snoozed_until");
+    const Key& key = jsonKeys::snoozedUntil;
     return key;
 }
 
@@ -26,7 +27,7 @@ bool isSnoozed(const Record& message) {
 }
 
 bool isInboxFolder(const Record& message) {
-    static const Key folder("folder");
+    const Key& folder = jsonKeys::folder;
     const QByteArrayView name = message.utf8(folder);
     // One lookup for the usual case; only an empty name needs to know whether it is absent.
     return name.isEmpty() ? message.kind(folder) == ValueKind::Null : name == "inbox";
@@ -41,12 +42,12 @@ bool isInbox(const Record& message) {
 }
 
 bool isSent(const Record& message) {
-    static const Key folder("folder");
+    const Key& folder = jsonKeys::folder;
     return message.isText(folder) && message.utf8(folder) == "sent";
 }
 
 bool isUnreadAt(const Record& message, qint64 nowMs) {
-    static const Key isRead("is_read");
+    const Key& isRead = jsonKeys::isRead;
     return message.isFalse(isRead) && isInboxAt(message, nowMs);
 }
 
@@ -60,7 +61,7 @@ bool isFlagged(const Record& message) {
 }
 
 qint64 sortTimeMs(const Record& message, qint64 nowMs) {
-    static const Key receivedAt("received_at");
+    const Key& receivedAt = jsonKeys::receivedAt;
     const qint64 received = parseTimeMs(message.utf8(receivedAt)).value_or(0);
     auto until = parseTimeMs(message.utf8(snoozedUntilKey()));
     const bool wokeAfterArrival = until && *until > received && *until <= nowMs;

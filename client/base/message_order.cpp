@@ -1,4 +1,5 @@
 #include "client/base/message_order.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_time.h"
 
@@ -24,7 +25,7 @@ int compareEntries(const SortEntry& a, const SortEntry& b) {
 }
 
 SortEntry entryOf(const Record& record, Key key) {
-    SortEntry entry{sortMillis(record, key), record.integer("id"), {}, record};
+    SortEntry entry{sortMillis(record, key), record.integer(jsonKeys::id), {}, record};
     if (!entry.id)
         entry.idText = idText(record);
     return entry;
@@ -39,13 +40,13 @@ qint64 sortMillis(const Record& record, Key key) {
 QString idText(const Record& record) {
     switch (record.kind("id")) {
     case ValueKind::Integer:
-        return QString::number(*record.integer("id"));
+        return QString::number(*record.integer(jsonKeys::id));
     case ValueKind::Text:
-        return record.text("id");
+        return record.text(jsonKeys::id);
     case ValueKind::Null:
-        return record.contains("id") ? QStringLiteral("null") : QString();
+        return record.contains(jsonKeys::id) ? QStringLiteral("null") : QString();
     default: {
-        QJsonValue value = record.value("id");
+        QJsonValue value = record.value(jsonKeys::id);
         if (value.isBool())
             return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         if (value.isDouble())
@@ -58,7 +59,7 @@ QString idText(const Record& record) {
 qint64 largestId(const RecordList& list) {
     qint64 largest = 0;
     for (const Record& record : list)
-        if (auto id = record.integer("id"); id && *id > largest)
+        if (auto id = record.integer(jsonKeys::id); id && *id > largest)
             largest = *id;
     return largest;
 }

@@ -1,4 +1,5 @@
 #include "client/base/record_ids.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_order.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 // The integer whose decimal text this id has, so that 5 and "5" count as one id.
 std::optional<qint64> asInteger(const Record& record, QString& text) {
-    if (auto id = record.integer("id"))
+    if (auto id = record.integer(jsonKeys::id))
         return id;
     text = idText(record);
     bool ok = false;

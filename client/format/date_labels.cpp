@@ -1,7 +1,7 @@
 #include "client/format/date_labels.h"
 
-#include "client/platform/platform.h"
 #include "client/base/message_time.h"
+#include "client/platform/platform.h"
 
 #include <array>
 
@@ -35,7 +35,7 @@ QString numericDate(const QDate& date) {
 
 } // namespace
 
-QString _clock(const QDateTime& dateTime) {
+QString internal::clock(const QDateTime& dateTime) {
     const QTime time = dateTime.time();
     return QStringLiteral("%1:%2")
         .arg(time.hour(), 2, 10, QLatin1Char('0'))
@@ -49,11 +49,11 @@ QString listTime(const QString& value) {
     const QDate now = today();
     const qint64 back = daysBack(*date, now);
     if (back < 1)
-        return _clock(*date);
+        return internal::clock(*date);
     if (back == 1)
         return QStringLiteral("Yesterday");
     if (back <= 6)
-        return weekday(date->date()) + u' ' + _clock(*date);
+        return weekday(date->date()) + u' ' + internal::clock(*date);
     if (date->date().year() == now.year())
         return weekday(date->date()) + u' ' + numericDate(date->date());
     return numericDate(date->date()) + u'/' + QString::number(date->date().year());
@@ -65,16 +65,16 @@ QString fullTime(const QString& value) {
         return {};
     const qint64 back = daysBack(*date, today());
     if (back < 1)
-        return QStringLiteral("Today at ") + _clock(*date);
+        return QStringLiteral("Today at ") + internal::clock(*date);
     if (back == 1)
-        return QStringLiteral("Yesterday at ") + _clock(*date);
+        return QStringLiteral("Yesterday at ") + internal::clock(*date);
     const QDate day = date->date();
     return QStringLiteral("%1 %2 %3 %4 at %5")
         .arg(weekday(day))
         .arg(day.day())
         .arg(month(day))
         .arg(day.year())
-        .arg(_clock(*date));
+        .arg(internal::clock(*date));
 }
 
 QString dayGroup(const QString& text) {

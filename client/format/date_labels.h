@@ -8,7 +8,9 @@ namespace tarnwick {
 // Date and time labels of the lists and headers: local time, English, fixed texts.
 
 // Hours and minutes on the 24-hour clock, both with two digits (09:05).
-QString _clock(const QDateTime& dateTime);
+namespace internal {
+QString clock(const QDateTime& dateTime);
+} // namespace internal
 
 // The short time at the right of a list row: 14:05, Yesterday, Tue 14:05, Tue 3/6 or 3/6/2023.
 QString listTime(const QString& value);

@@ -1,4 +1,5 @@
 #include "client/later/snooze.h"
+#include "client/views/visible_list.h"
 
 #include "client/service/endpoints.h"
 #include "client/service/service_json.h"
@@ -10,7 +11,7 @@
 namespace tarnwick::Snoozing {
 
 QCoro::Task<> snooze(MailStore& store, qint64 id, std::optional<QDateTime> until) {
-    std::optional<Record> found = store._message(id);
+    std::optional<Record> found = findMessage(store, id);
     if (!found)
         co_return;
     Record message = *found;
@@ -26,7 +27,7 @@ QCoro::Task<> snooze(MailStore& store, qint64 id, std::optional<QDateTime> until
         Request request;
         request.pathValues << QString::number(id);
         request.body = QJsonDocument(QJsonObject{{"until", after}}).toJson(QJsonDocument::Compact);
-        MailboxApi::_json(co_await store.call(endpoints::messageSnooze, std::move(request)));
+        MailboxApi::json(co_await store.call(endpoints::messageSnooze, std::move(request)));
         co_await store.saveCache();
     } catch (...) {
         if (before.isUndefined())

@@ -1,9 +1,10 @@
-#include "client/later/snoozing.h"
-#include "client/store/mail_store.h"
-#include "client/store/store_hooks.h"
-#include "client/platform/platform.h"
+#include "client/base/json_keys.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/later/snoozing.h"
+#include "client/platform/platform.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
 
 namespace tarnwick::Snoozing {
 
@@ -12,15 +13,15 @@ void wakeSnoozed(MailStore& store) {
     const QString wokeAt = now().toUTC().toString(Qt::ISODateWithMs);
     bool woke = false;
     for (Record& message : store.messages) {
-        if (!message.isText("snoozed_until"))
+        if (!message.isText(jsonKeys::snoozedUntil))
             continue;
-        std::optional<qint64> until = parseTimeMs(message.utf8("snoozed_until"));
+        std::optional<qint64> until = parseTimeMs(message.utf8(jsonKeys::snoozedUntil));
         if (!until || *until > current)
             continue;
-        if (message.contains("woke_at") && message.kind("woke_at") != ValueKind::Null)
+        if (message.contains(jsonKeys::wokeAt) && message.kind("woke_at") != ValueKind::Null)
             continue;
-        message.setText("woke_at", wokeAt);
-        message.setBool("is_read", false);
+        message.setText(jsonKeys::wokeAt, wokeAt);
+        message.setBool(jsonKeys::isRead, false);
         woke = true;
     }
     if (woke)

@@ -1,6 +1,9 @@
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
+#include "client/notify/check_for_new_mail.h"
+#include "client/base/json_keys.h"
+
 #include "client/notify/notifications.h"
+#include "client/platform/secure_store.h"
+#include "client/store/mail_store.h"
 
 namespace tarnwick {
 namespace {
@@ -10,54 +13,35 @@ constexpr int changesPageSize = 100;
 
 } // namespace
 
-QCoro::Task<> MailStore::checkForNewMail() {
-    co_await _readCredentials();
-    if (!token || !notifyAfter)
+QCoro::Task<> checkForNewMail(MailStore& store) {
+    co_await store.readSavedSession();
+    if (!store.token || !store.notifyAfter)
         co_return;
-    qint64 cursor = *notifyAfter;
+    qint64 cursor = *store.notifyAfter;
     RecordList collected;
     for (int page = 0; page < backgroundPages; ++page) {
         Request request;
         request.query.addQueryItem(QStringLiteral("after"), QString::number(cursor));
-        Reply reply = co_await call(endpoints::changes, std::move(request));
+        Reply reply = co_await store.call(endpoints::changes, std::move(request));
         if (reply.status != 200)
             co_return; // the mark stays, so the next check announces the same mail
         std::optional<Record> map = jsonMap(reply);
         if (!map)
             co_return;
-        RecordList messages = rows(*map, "messages");
+        RecordList messages = rows(*map, jsonKeys::messages);
         for (const Record& message : messages) {
-            if (auto id = message.integer("id"); id && *id > cursor)
+            if (auto id = message.integer(jsonKeys::id); id && *id > cursor)
                 cursor = *id;
             collected.push_back(message);
         }
         if (messages.size() < changesPageSize)
             break;
     }
-    if (cursor == *notifyAfter)
+    if (cursor == *store.notifyAfter)
         co_return;
     co_await showNewMail(collected);
-    notifyAfter = cursor;
-    co_await vault().write(QStringLiteral("notify_after"), QString::number(cursor));
-}
-
-QCoro::Task<> MailStore::_registerPush() {
-    if (pushRegistered || !token)
-        co_return;
-    std::optional<QString> pushToken = co_await platformPushToken();
-    if (!pushToken || pushToken->isEmpty())
-        co_return;
-    Record body;
-    body.setText("platform", QStringLiteral("android"));
-    body.setText("token", *pushToken);
-    Request request;
-    request.body = body.toJsonText();
-    try {
-        Reply reply = co_await call(endpoints::push, std::move(request));
-        pushRegistered = reply.status == 200;
-    } catch (...) {
-        // No answer: the next full sync tries again.
-    }
+    store.notifyAfter = cursor;
+    co_await MailStore::vault().write(QStringLiteral("notify_after"), QString::number(cursor));
 }
 
 } // namespace tarnwick

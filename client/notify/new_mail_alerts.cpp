@@ -1,8 +1,9 @@
+#include "client/base/json_keys.h"
 #include "client/notify/notifications.h"
 
-#include "client/base/person.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/base/person.h"
 
 namespace tarnwick {
 namespace {
@@ -13,13 +14,14 @@ QString senderLabel(const QString& sender) {
 }
 
 bool alertsFor(const Record& message, qint64 nowMs) {
-    return message.isFalse("is_read") && isInboxFolder(message) && !isSnoozedAt(message, nowMs);
+    return message.isFalse(jsonKeys::isRead) && isInboxFolder(message) &&
+           !isSnoozedAt(message, nowMs);
 }
 
 Alert alertOf(const Record& message) {
-    qint64 id = message.integer("id").value_or(0);
-    QString title = senderLabel(message.text("sender"));
-    QString subject = message.text("subject");
+    qint64 id = message.integer(jsonKeys::id).value_or(0);
+    QString title = senderLabel(message.text(jsonKeys::sender));
+    QString subject = message.text(jsonKeys::subject);
     QString body = subject.trimmed().isEmpty() ? message.text("preview") : subject;
     return Alert{int(id & 0x7FFFFFFF), title.isEmpty() ? QStringLiteral("New mail") : title, body};
 }
@@ -27,7 +29,7 @@ Alert alertOf(const Record& message) {
 Alert summaryOf(const RecordList& unread) {
     QStringList names;
     for (const Record& message : unread) {
-        QString name = senderLabel(message.text("sender"));
+        QString name = senderLabel(message.text(jsonKeys::sender));
         if (!name.isEmpty() && !names.contains(name))
             names << name;
         if (names.size() == 4)

@@ -1,35 +1,39 @@
 #include "client/notify/notifications.h"
 
+#include "client/base/async.h"
+#include "client/notify/check_for_new_mail.h"
+#include "client/notify/push_registration.h"
+#include "client/platform/platform.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
-#include "client/platform/platform.h"
 
 namespace tarnwick {
 namespace {
 
 // The facility initialised in this instance. Tracked per facility so that replacing it
 // (tests do) initialises the new one.
-const Notifier*& _notificationsReady() {
+const Notifier*& notificationsReady() {
     static const Notifier* ready = nullptr;
     return ready;
 }
 
-} // namespace
-
-bool _supportsNotifications() {
+// Whether this build shows desktop notifications at all.
+bool supportsNotifications() {
     return true;
 }
 
+} // namespace
+
 QCoro::Task<> initNotifications() {
     std::shared_ptr<Notifier> notifier = platform().notifier;
-    if (!notifier || !_supportsNotifications() || _notificationsReady() == notifier.get())
+    if (!notifier || !supportsNotifications() || notificationsReady() == notifier.get())
         co_return;
     co_await notifier->initialize(notificationAppName, notificationAppId);
-    _notificationsReady() = notifier.get();
+    notificationsReady() = notifier.get();
 }
 
 QCoro::Task<> requestNotificationPermission() {
-    if (!_supportsNotifications())
+    if (!supportsNotifications())
         co_return;
     try {
         co_await initNotifications();
@@ -42,7 +46,7 @@ QCoro::Task<> requestNotificationPermission() {
 
 QCoro::Task<> showNewMail(RecordList messages) {
     const QList<Alert> alerts = newMailAlerts(messages);
-    if (alerts.isEmpty() || !_supportsNotifications())
+    if (alerts.isEmpty() || !supportsNotifications())
         co_return;
     try {
         co_await initNotifications();
@@ -63,7 +67,7 @@ QCoro::Task<std::optional<QString>> platformPushToken() {
 QCoro::Task<bool> backgroundMailCheck() {
     MailStore store;
     try {
-        co_await store.checkForNewMail();
+        co_await checkForNewMail(store);
     } catch (...) {
         // The next run tries again from the same mark.
     }
@@ -73,7 +77,9 @@ QCoro::Task<bool> backgroundMailCheck() {
 
 void registerNotificationHooks() {
     static const bool registered = [] {
-        storeHooks().announce.push_back([](RecordList fresh) { return showNewMail(std::move(fresh)); });
+        storeHooks().announce.push_back(
+            [](RecordList fresh) { return showNewMail(std::move(fresh)); });
+        storeHooks().afterFullSync.push_back([](MailStore& store) { detach(registerPush(store)); });
         return true;
     }();
     Q_UNUSED(registered);

@@ -21,9 +21,6 @@ struct Alert {
 inline const QString notificationAppName = QStringLiteral("Tarnwick");
 inline const QString notificationAppId = QStringLiteral("Ossenvar.Tarnwick");
 
-// Whether this build shows desktop notifications at all.
-bool _supportsNotifications();
-
 // The alerts for new messages: one per unread inbox message up to three, else one summary.
 QList<Alert> newMailAlerts(const RecordList& messages);
 
@@ -33,7 +30,8 @@ QCoro::Task<> initNotifications();
 QCoro::Task<> requestNotificationPermission();
 // Shows the alerts for these messages. Never fails: a missing service shows nothing.
 QCoro::Task<> showNewMail(RecordList messages);
-// Lets every store show its new inbox mail through showNewMail. Idempotent.
+// Lets every store show its new inbox mail through showNewMail and register for push after
+// each full sync. Idempotent.
 void registerNotificationHooks();
 
 // The platform's push token; the desktop has none.

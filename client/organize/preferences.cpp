@@ -2,9 +2,9 @@
 
 #include "client/base/async.h"
 #include "client/service/errors.h"
+#include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
-#include "client/service/service_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +14,7 @@ namespace {
 
 // The reply's "preferences" object; AccountError when there is none.
 Record preferencesOf(const Reply& reply) {
-    Record map = MailboxApi::_json(reply);
+    Record map = MailboxApi::json(reply);
     std::optional<Record> preferences = map.map("preferences");
     if (!preferences)
         throw AccountError(texts::unreachable);
@@ -107,7 +107,8 @@ QStringList favouriteLanguages(const MailStore& store) {
 
 void registerStoreHooks() {
     static const bool registered = [] {
-        storeHooks().afterFullSync.push_back([](MailStore& store) { detach(loadPreferences(store)); });
+        storeHooks().afterFullSync.push_back(
+            [](MailStore& store) { detach(loadPreferences(store)); });
         return true;
     }();
     Q_UNUSED(registered);

@@ -6,24 +6,25 @@
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace tarnwick {
 
 const RuleVocabulary& ruleFields() {
-    static const RuleVocabulary fields{{QStringLiteral("from"), QStringLiteral("From")},
-                                       {QStringLiteral("to"), QStringLiteral("To or Cc")},
-                                       {QStringLiteral("subject"), QStringLiteral("Subject")},
-                                       {QStringLiteral("any"), QStringLiteral("Anywhere")}};
+    static const RuleVocabulary fields{{QStringLiteral("from"), QCoreApplication::translate("Rules", "From")},
+                                       {QStringLiteral("to"), QCoreApplication::translate("Rules", "To or Cc")},
+                                       {QStringLiteral("subject"), QCoreApplication::translate("Rules", "Subject")},
+                                       {QStringLiteral("any"), QCoreApplication::translate("Rules", "Anywhere")}};
     return fields;
 }
 
 const RuleVocabulary& ruleActions() {
-    static const RuleVocabulary actions{{QStringLiteral("read"), QStringLiteral("Mark as read")},
-                                        {QStringLiteral("flag"), QStringLiteral("Flag")},
-                                        {QStringLiteral("archive"), QStringLiteral("Archive")},
-                                        {QStringLiteral("move"), QStringLiteral("Move to folder")},
-                                        {QStringLiteral("delete"), QStringLiteral("Delete")}};
+    static const RuleVocabulary actions{{QStringLiteral("read"), QCoreApplication::translate("Rules", "Mark as read")},
+                                        {QStringLiteral("flag"), QCoreApplication::translate("Rules", "Flag")},
+                                        {QStringLiteral("archive"), QCoreApplication::translate("Rules", "Archive")},
+                                        {QStringLiteral("move"), QCoreApplication::translate("Rules", "Move to folder")},
+                                        {QStringLiteral("delete"), QCoreApplication::translate("Rules", "Delete")}};
     return actions;
 }
 
@@ -74,22 +75,22 @@ QString describeRule(const MailStore& store, const Record& rule) {
 namespace Rules {
 
 QCoro::Task<RecordList> loadRules(MailStore& store) {
-    Record reply = MailboxApi::_json(co_await store.call(endpoints::rules));
+    Record reply = MailboxApi::json(co_await store.call(endpoints::rules));
     co_return rows(reply, "rules");
 }
 
 QCoro::Task<Record> saveRule(MailStore& store, QJsonObject body, std::optional<qint64> id) {
     const Endpoint& endpoint = id ? endpoints::updateRule : endpoints::addRule;
     Reply reply = co_await store.call(endpoint, forRule(id, body));
-    co_return MailboxApi::_json(reply).map("rule").value_or(Record());
+    co_return MailboxApi::json(reply).map("rule").value_or(Record());
 }
 
 QCoro::Task<> deleteRule(MailStore& store, qint64 id) {
-    MailboxApi::_json(co_await store.call(endpoints::removeRule, forRule(id)));
+    MailboxApi::json(co_await store.call(endpoints::removeRule, forRule(id)));
 }
 
 QCoro::Task<int> runRule(MailStore& store, qint64 id) {
-    Record reply = MailboxApi::_json(co_await store.call(endpoints::runRule, forRule(id)));
+    Record reply = MailboxApi::json(co_await store.call(endpoints::runRule, forRule(id)));
     detach(store.refreshIfReady());
     co_return int(reply.integer("acted").value_or(0));
 }

@@ -4,6 +4,8 @@
 #include "client/later/snooze.h"
 #include "client/service/errors.h"
 
+#include <QCoreApplication>
+
 namespace tarnwick {
 
 namespace {
@@ -20,7 +22,7 @@ QCoro::Task<> unsnoozeQuietly(MailStore& store, std::weak_ptr<ActionHost> host, 
     } catch (const AccountError& error) {
         show(host, Notice{error.message(), NoticeLength::Failure, NoticeOrder::ReplaceCurrent, {}});
     } catch (...) {
-        show(host, Notice{QStringLiteral("Could not snooze. Try again."),
+        show(host, Notice{QCoreApplication::translate("Snoozing", "Could not snooze. Try again."),
                           NoticeLength::Failure,
                           NoticeOrder::ReplaceCurrent,
                           {}});
@@ -30,10 +32,10 @@ QCoro::Task<> unsnoozeQuietly(MailStore& store, std::weak_ptr<ActionHost> host, 
 } // namespace
 
 QCoro::Task<> snoozeMessage(MailStore& store, std::weak_ptr<ActionHost> host, Record message,
-                            QString action, LaterTimes later) {
+                            MessageAction action, LaterTimes later) {
     std::optional<QDateTime> until;
-    if (action == u"snooze") {
-        until = co_await later.pick(QStringLiteral("Snooze until"));
+    if (action == MessageAction::Snooze) {
+        until = co_await later.pick(QCoreApplication::translate("Snoozing", "Snooze until"));
         if (!until)
             co_return;
     }
@@ -42,17 +44,17 @@ QCoro::Task<> snoozeMessage(MailStore& store, std::weak_ptr<ActionHost> host, Re
     try {
         co_await Snoozing::snooze(store, id, until);
         if (until) {
-            notice.text = QStringLiteral("Snoozed until ") + later.label(*until);
+            notice.text = QCoreApplication::translate("Snoozing", "Snoozed until ") + later.label(*until);
             notice.length = NoticeLength::UntilDismissed;
             notice.undo = [&store, host, id] { detach(unsnoozeQuietly(store, host, id)); };
         } else {
-            notice.text = QStringLiteral("Back in your inbox");
+            notice.text = QCoreApplication::translate("Snoozing", "Back in your inbox");
         }
     } catch (const AccountError& error) {
         notice.text = error.message();
         notice.length = NoticeLength::Failure;
     } catch (...) {
-        notice.text = QStringLiteral("Could not snooze. Try again.");
+        notice.text = QCoreApplication::translate("Snoozing", "Could not snooze. Try again.");
         notice.length = NoticeLength::Failure;
     }
     show(host, std::move(notice));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/actions/action_host.h"
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 
 #include <QCoroTask>
@@ -24,6 +25,6 @@ struct LaterTimes {
 // The user's "snooze" or "unsnooze" of a message: asks for the time when snoozing, then
 // reports through the host's notices, with "Undo" after a snooze.
 QCoro::Task<> snoozeMessage(MailStore& store, std::weak_ptr<ActionHost> host, Record message,
-                            QString action, LaterTimes later);
+                            MessageAction action, LaterTimes later);
 
 } // namespace tarnwick

@@ -1,4 +1,5 @@
 #include "client/organize/summaries.h"
+#include "client/views/visible_list.h"
 
 #include "client/base/message_facts.h"
 #include "client/base/vault_keys.h"
@@ -9,6 +10,7 @@
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,8 +22,13 @@ namespace {
 // Mail shorter than this reads quickly enough without a summary.
 constexpr qsizetype longBody = 700;
 
-const QString couldNotSummarise = QStringLiteral("Could not summarise this message. Try again.");
-const QString couldNotTranslate = QStringLiteral("Could not translate this message. Try again.");
+QString couldNotSummarise() {
+    return QCoreApplication::translate("Summaries", "Could not summarise this message. Try again.");
+}
+
+QString couldNotTranslate() {
+    return QCoreApplication::translate("Summaries", "Could not translate this message. Try again.");
+}
 
 Request messageRequest(qint64 id, std::optional<QJsonObject> body) {
     Request request;
@@ -79,7 +86,7 @@ bool worthSummarizing(const Record& message) {
 namespace Organizing {
 
 QCoro::Task<> summarize(MailStore& store, qint64 id) {
-    std::optional<Record> found = store._message(id);
+    std::optional<Record> found = findMessage(store, id);
     if (!found || found->isTrue("summarizing"))
         co_return;
     Record message = *found;
@@ -95,20 +102,20 @@ QCoro::Task<> summarize(MailStore& store, qint64 id) {
             body = QJsonObject{{QStringLiteral("language"), language}};
         Request request = messageRequest(id, body);
         Record reply =
-            MailboxApi::_json(co_await store.call(endpoints::messageSummary, std::move(request)));
+            MailboxApi::json(co_await store.call(endpoints::messageSummary, std::move(request)));
         message.setText(language.isEmpty() ? Key("summary") : Key("translated_summary"),
                         reply.text("summary"));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        message.setText("summary_error", sentenceOf(failure, couldNotSummarise));
+        message.setText("summary_error", sentenceOf(failure, couldNotSummarise()));
     message.remove("summarizing");
     store.changed();
 }
 
 QCoro::Task<> translate(MailStore& store, qint64 id, QString language) {
-    std::optional<Record> found = store._message(id);
+    std::optional<Record> found = findMessage(store, id);
     if (!found || found->contains("translating"))
         co_return;
     Record message = *found;
@@ -127,19 +134,19 @@ QCoro::Task<> translate(MailStore& store, qint64 id, QString language) {
         body.insert(QStringLiteral("language"), language);
         Request request = messageRequest(id, body);
         Record reply =
-            MailboxApi::_json(co_await store.call(endpoints::messageTranslate, std::move(request)));
+            MailboxApi::json(co_await store.call(endpoints::messageTranslate, std::move(request)));
         storeTranslation(message, reply, language);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        message.setText("translation_error", sentenceOf(failure, couldNotTranslate));
+        message.setText("translation_error", sentenceOf(failure, couldNotTranslate()));
     message.remove("translating");
     store.changed();
 }
 
 void showOriginal(MailStore& store, qint64 id) {
-    if (std::optional<Record> message = store._message(id)) {
+    if (std::optional<Record> message = findMessage(store, id)) {
         message->setBool("show_translation", false);
         store.changed();
     }

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QtGlobal> // QT_TRANSLATE_NOOP marks the texts for translation
 
 #include <optional>
 #include <stdexcept>
@@ -15,8 +16,9 @@ public:
 };
 
 namespace texts {
-inline const QString vaultUnavailable = QStringLiteral(
-    "The system's secure credential store could not be opened, so Tarnwick cannot sign in.");
+inline const QString vaultUnavailable = QString::fromUtf8(QT_TRANSLATE_NOOP(
+    "texts",
+    "The system's secure credential store could not be opened, so Tarnwick cannot sign in."));
 } // namespace texts
 
 // Texts kept by key in the operating system's credential store.

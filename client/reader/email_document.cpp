@@ -46,7 +46,7 @@ QString styleSheet(PageShade shade) {
 
 } // namespace
 
-QString _escape(const QString& text) {
+QString internal::escape(const QString& text) {
     QString escaped = text;
     escaped.replace(u'&', QStringLiteral("&amp;"));
     escaped.replace(u'<', QStringLiteral("&lt;"));
@@ -55,7 +55,7 @@ QString _escape(const QString& text) {
     return escaped;
 }
 
-const QRegularExpression& _url() {
+const QRegularExpression& internal::url() {
     static const QRegularExpression pattern(QStringLiteral("(https?://[^\\s<>\"'\\]\\[]+)"));
     return pattern;
 }
@@ -63,15 +63,15 @@ const QRegularExpression& _url() {
 QString plainToHtml(const QString& text) {
     QString result;
     qsizetype done = 0;
-    for (auto it = _url().globalMatch(text); it.hasNext();) {
+    for (auto it = internal::url().globalMatch(text); it.hasNext();) {
         QRegularExpressionMatch match = it.next();
-        result += _escape(text.mid(done, match.capturedStart() - done));
-        QString link = _escape(match.captured());
+        result += internal::escape(text.mid(done, match.capturedStart() - done));
+        QString link = internal::escape(match.captured());
         result += QStringLiteral("<a href=\"") + link + QStringLiteral("\">") + link +
                   QStringLiteral("</a>");
         done = match.capturedEnd();
     }
-    result += _escape(text.mid(done));
+    result += internal::escape(text.mid(done));
     return QStringLiteral("<div class=\"qz-plain\">") + result + QStringLiteral("</div>");
 }
 

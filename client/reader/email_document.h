@@ -10,11 +10,15 @@ enum class PageShade { Light, Dark };
 
 // Escapes the characters that are markup in HTML text and attributes: & < > and the double
 // quote, in that order. The single quote is left as it is.
-QString _escape(const QString& text);
+namespace internal {
+QString escape(const QString& text);
+} // namespace internal
 
 // The links in plain text: http:// or https:// up to white space, an angle bracket, a quote
 // or a square bracket.
-const QRegularExpression& _url();
+namespace internal {
+const QRegularExpression& url();
+} // namespace internal
 
 // A plain-text body as an HTML fragment, with its links as anchors.
 QString plainToHtml(const QString& text);

@@ -1,22 +1,27 @@
 // Opening a message: select it, mark it read, fetch its HTML body once per run.
+#include "client/reader/open_message.h"
+#include "client/base/json_keys.h"
+
+#include "client/actions/message_state.h"
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
+#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
 
 namespace tarnwick {
 
-QCoro::Task<> MailStore::openMessage(qint64 id) {
+QCoro::Task<> openMessage(MailStore& store, qint64 id) {
     if (id < 0)
         co_return; // messages of server folders open through their own view
-    choose(id);
-    std::optional<Record> message = _message(id);
+    choose(store, id);
+    std::optional<Record> message = findMessage(store, id);
     if (!message)
         co_return;
     // Archived mail is only being looked at: opening it must not change its state.
     if (isUnread(*message) && !message->isTrue("archived"))
-        detach(setMessageState(id, StateChange{true, std::nullopt}));
-    if (message->isTrue("has_html") && !message->contains("html"))
-        co_await loadBody(id);
+        detach(setMessageState(store, id, StateChange{true, std::nullopt}));
+    if (message->isTrue(jsonKeys::hasHtml) && !message->contains(jsonKeys::html))
+        co_await loadBody(store, id);
 }
 
 namespace {
@@ -29,31 +34,35 @@ std::optional<QString> htmlOf(const Reply& reply) {
     std::optional<Record> map = jsonMap(reply);
     if (!map)
         return std::nullopt;
-    std::optional<Record> message = map->map("message");
-    return message ? message->text("html") : QString();
+    std::optional<Record> message = map->map(jsonKeys::message);
+    return message ? message->text(jsonKeys::html) : QString();
 }
 
 } // namespace
 
-QCoro::Task<> MailStore::loadBody(qint64 id) {
-    if (!token || loadingBodies.contains(id))
+QCoro::Task<> loadBody(MailStore& store, qint64 id) {
+    if (!store.token || store.loadingBodies.contains(id))
         co_return;
-    loadingBodies.insert(id);
-    changed();
+    store.loadingBodies.insert(id);
+    store.changed();
     std::optional<QString> html;
     try {
         Request request;
         request.pathValues = QStringList{QString::number(id)};
-        html = htmlOf(co_await call(endpoints::message, std::move(request)));
+        html = htmlOf(co_await store.call(endpoints::message, std::move(request)));
     } catch (...) {
         // Silent: the next opening of the message tries again.
     }
     if (html) {
-        if (std::optional<Record> message = _message(id))
-            message->setText("html", *html);
+        if (std::optional<Record> message = findMessage(store, id))
+            message->setText(jsonKeys::html, *html);
     }
-    loadingBodies.remove(id);
-    changed();
+    store.loadingBodies.remove(id);
+    store.changed();
+}
+
+bool isLoadingBody(const MailStore& store, qint64 id) {
+    return store.loadingBodies.contains(id);
 }
 
 } // namespace tarnwick

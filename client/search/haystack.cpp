@@ -55,7 +55,7 @@ Haystack Haystack::of(const Record& message) {
     return haystack;
 }
 
-std::shared_ptr<const Haystack> _haystack(const Record& message) {
+std::shared_ptr<const Haystack> internal::haystack(const Record& message) {
     if (auto cached = message.derived<Haystack>())
         return cached;
     auto built = std::make_shared<const Haystack>(Haystack::of(message));

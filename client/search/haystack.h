@@ -48,6 +48,8 @@ inline constexpr qsizetype kSearchedBodyLength = 4000;
 
 // The haystack of a message, built on first use and kept with the record object: a record
 // edited in place keeps it, a record replaced by a new object gets a new one.
-std::shared_ptr<const Haystack> _haystack(const Record& message);
+namespace internal {
+std::shared_ptr<const Haystack> haystack(const Record& message);
+} // namespace internal
 
 } // namespace tarnwick

@@ -1,8 +1,9 @@
 #include "client/search/search_match.h"
+#include "client/base/json_keys.h"
 
-#include "client/search/haystack.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/search/haystack.h"
 
 namespace tarnwick {
 namespace {
@@ -31,7 +32,7 @@ SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingSt
       m_nowMs(nowMs), m_narrowing(narrowing) {}
 
 bool SearchMatcher::switchesHold(const Record& message) const {
-    static const Key hasAttachments("has_attachments");
+    const Key& hasAttachments = jsonKeys::hasAttachments;
     if (m_unread && !isUnreadAt(message, m_nowMs))
         return false;
     if (m_flagged && !isFlagged(message))
@@ -46,7 +47,7 @@ bool SearchMatcher::matches(const Record& message) const {
         return false;
     if (m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty())
         return true;
-    const auto haystack = _haystack(message);
+    const auto haystack = internal::haystack(message);
     const bool narrowing = m_narrowing.step != 0;
     if (narrowing && haystack->failedInRun(m_narrowing))
         return false;

@@ -35,7 +35,10 @@ inline constexpr Endpoint preferences{Verb::Get, "preferences/", 20s};
 inline constexpr Endpoint savePreferences{Verb::Patch, "preferences/", 20s};
 inline constexpr Endpoint uploadDraft{Verb::Post, "drafts/", 15s};
 inline constexpr Endpoint storeDraftBeforeSending{Verb::Post, "drafts/", 20s};
-inline constexpr Endpoint send{Verb::Post, "send/", 20s};
+// A send carries its attachments in Base64: 20 MB of files cannot go up in 20 s on a slow
+// line, so a send with files may take three minutes.
+inline constexpr Endpoint sendText{Verb::Post, "send/", 30s};
+inline constexpr Endpoint sendWithAttachments{Verb::Post, "send/", 180s};
 inline constexpr Endpoint message{Verb::Get, "messages/{id}/", 20s};
 inline constexpr Endpoint messageState{Verb::Post, "messages/{id}/state/", 15s};
 inline constexpr Endpoint messageAction{Verb::Post, "messages/{id}/action/", 30s};

@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-Record MailboxApi::_json(const Reply& reply) {
+Record MailboxApi::json(const Reply& reply) {
     std::optional<Record> map = jsonMap(reply);
     if (!map)
         throw AccountError(texts::unreachable);

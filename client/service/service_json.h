@@ -6,14 +6,16 @@
 namespace tarnwick {
 
 namespace texts {
-inline const QString unreachable = QStringLiteral("Tarnwick could not be reached. Try again.");
-inline const QString somethingWrong = QStringLiteral("Something went wrong. Try again.");
+inline const QString unreachable =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Tarnwick could not be reached. Try again."));
+inline const QString somethingWrong =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Something went wrong. Try again."));
 } // namespace texts
 
 namespace MailboxApi {
 // The standard way to read a reply: its JSON map when the status is 200, else AccountError
 // with the service's "error" sentence (or a general one).
-Record _json(const Reply& reply);
+Record json(const Reply& reply);
 } // namespace MailboxApi
 
 } // namespace tarnwick

@@ -56,8 +56,8 @@ public:
     bool start(const QByteArray& key) {
         m_nonce = secureRandomBytes(cacheLayout::nonceSize);
         return m_context && key.size() == cacheLayout::keySize &&
-               EVP_EncryptInit_ex(m_context.get(), EVP_aes_256_gcm(), nullptr, nullptr,
-                                  nullptr) == 1 &&
+               EVP_EncryptInit_ex(m_context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) ==
+                   1 &&
                EVP_EncryptInit_ex(m_context.get(), nullptr, nullptr, keyBytesOf(key),
                                   bytesOf(m_nonce, 0)) == 1;
     }
@@ -85,7 +85,8 @@ bool decryptInPlace(QByteArray& file, const QByteArray& key) {
     CipherContext context = newContext();
     if (!context || key.size() != keySize ||
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytesOf(key), bytesOf(file, 0)) != 1 ||
+        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytesOf(key), bytesOf(file, 0)) !=
+            1 ||
         !cryptInPlace(context.get(), file, headerSize, EVP_DecryptUpdate) ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize),
                             bytesOf(file, nonceSize)) != 1)
@@ -111,7 +112,7 @@ bool syncToDisk(int descriptor) {
 
 } // namespace
 
-QByteArray _sealCache(QByteArray key, QByteArray plaintext) {
+QByteArray sealCache(QByteArray key, QByteArray plaintext) {
     GcmEncryptor encryptor;
     QByteArray header;
     if (!encryptor.start(key) || !encryptor.encrypt(plaintext) ||
@@ -120,7 +121,7 @@ QByteArray _sealCache(QByteArray key, QByteArray plaintext) {
     return header + plaintext;
 }
 
-std::optional<CacheSnapshot> _openCache(QByteArray file, QByteArray key) {
+std::optional<CacheSnapshot> openCache(QByteArray file, QByteArray key) {
     if (file.size() < cacheLayout::headerSize || !decryptInPlace(file, key))
         return std::nullopt;
     const char* plaintext = file.constData() + cacheLayout::headerSize;
@@ -158,7 +159,7 @@ std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key)
     std::optional<QByteArray> bytes = readCacheBytes(path);
     if (!bytes)
         return nullptr;
-    std::optional<CacheSnapshot> snapshot = _openCache(std::move(*bytes), std::move(key));
+    std::optional<CacheSnapshot> snapshot = openCache(std::move(*bytes), std::move(key));
     if (!snapshot)
         return nullptr;
     return std::make_shared<const CacheSnapshot>(std::move(*snapshot));

@@ -34,13 +34,13 @@ public:
 };
 
 // Seals a plaintext into file bytes: a fresh nonce, the tag, the ciphertext. Runs on a worker.
-QByteArray _sealCache(QByteArray key, QByteArray plaintext);
+QByteArray sealCache(QByteArray key, QByteArray plaintext);
 
 // Opens file bytes sealed under `key` into a snapshot; nullopt when the bytes are short,
 // were sealed under another key, were changed, or do not hold a JSON map of lists of maps.
 // The buffer must have simdjson's padding of spare capacity behind its end (see
 // readCacheBytes). Runs on a worker.
-std::optional<CacheSnapshot> _openCache(QByteArray file, QByteArray key);
+std::optional<CacheSnapshot> openCache(QByteArray file, QByteArray key);
 
 // Reads a whole file into a buffer with parser padding behind its end; nullopt when the file
 // cannot be read.

@@ -1,10 +1,11 @@
 #include "client/store/cache_store.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/async.h"
+#include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
 #include "client/store/cache_file.h"
 #include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
-#include "client/base/vault_keys.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -37,7 +38,8 @@ enum class HtmlBodies { Keep, Drop };
 // Streams the snapshot's JSON to a CacheFileSealer on the worker.
 class PlaintextStream {
 public:
-    explicit PlaintextStream(std::shared_ptr<CacheFileSealer> sealer) : m_sealer(std::move(sealer)) {
+    explicit PlaintextStream(std::shared_ptr<CacheFileSealer> sealer)
+        : m_sealer(std::move(sealer)) {
         m_out.reserve(kBufferBytes);
         m_out.append('{');
     }
@@ -48,7 +50,7 @@ public:
         m_out.append('"').append(name).append("\":[");
         QElapsedTimer slice;
         slice.start();
-        static const Key htmlKey("html");
+        const Key& htmlKey = jsonKeys::html;
         for (size_t i = 0; i < records.size(); ++i) {
             if (i)
                 m_out.append(',');
@@ -93,10 +95,12 @@ private:
         }
         spare.resize(0);
         std::shared_ptr<CacheFileSealer> sealer = m_sealer;
-        m_sealing = QtConcurrent::run([sealer](QByteArray piece) {
-            sealer->append(piece);
-            return piece;
-        }, std::exchange(m_out, std::move(spare)));
+        m_sealing = QtConcurrent::run(
+            [sealer](QByteArray piece) {
+                sealer->append(piece);
+                return piece;
+            },
+            std::exchange(m_out, std::move(spare)));
         if (m_out.capacity() < kBufferBytes)
             m_out.reserve(kBufferBytes);
     }
@@ -160,36 +164,36 @@ QCoro::Task<> MailStore::loadCache() {
 QCoro::Task<> MailStore::saveCache() {
     if (!persistCache)
         co_return;
-    _cacheDirty = true;
-    std::shared_ptr<CacheFlush> flush = _cacheFlush;
+    m_cacheWriter.cacheDirty = true;
+    std::shared_ptr<CacheFlush> flush = m_cacheWriter.cacheFlush;
     if (!flush) {
-        flush = _cacheFlush = std::make_shared<CacheFlush>();
-        detach(_flushCache());
+        flush = m_cacheWriter.cacheFlush = std::make_shared<CacheFlush>();
+        detach(flushCache());
     }
     co_await flush->done;
     if (flush->failure)
         std::rethrow_exception(flush->failure);
 }
 
-QCoro::Task<> MailStore::_flushCache() {
-    std::shared_ptr<CacheFlush> flush = _cacheFlush;
+QCoro::Task<> MailStore::flushCache() {
+    std::shared_ptr<CacheFlush> flush = m_cacheWriter.cacheFlush;
     try {
-        while (_cacheDirty) {
-            _cacheDirty = false;
-            co_await _writeCache();
+        while (m_cacheWriter.cacheDirty) {
+            m_cacheWriter.cacheDirty = false;
+            co_await writeCache();
         }
     } catch (...) {
         flush->failure = std::current_exception();
     }
-    if (_cacheFlush == flush)
-        _cacheFlush.reset();
+    if (m_cacheWriter.cacheFlush == flush)
+        m_cacheWriter.cacheFlush.reset();
     flush->done.open();
 }
 
-QCoro::Task<> MailStore::_writeCache() {
+QCoro::Task<> MailStore::writeCache() {
     // The whole write, not only its file operations, runs on the chain, so that whoever waits
     // for the chain (a profile switch, a sign-out) also waits for a write still being sealed.
-    co_await _cacheWrites.run([this]() -> QCoro::Task<> {
+    co_await m_chains.cacheWrites.run([this]() -> QCoro::Task<> {
         const Profile profile = activeProfile();
         QByteArray key = co_await cacheKey(profile);
         const QString path = cacheFile(profile);

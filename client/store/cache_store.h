@@ -15,7 +15,7 @@ struct CacheFlush {
 
 namespace texts {
 inline const QString cacheUnreadable =
-    QStringLiteral("Saved mail on this device could not be opened.");
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Saved mail on this device could not be opened."));
 } // namespace texts
 
 } // namespace tarnwick

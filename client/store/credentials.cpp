@@ -1,6 +1,6 @@
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
+#include "client/store/mail_store.h"
 
 namespace tarnwick {
 
@@ -16,7 +16,11 @@ QString MailStore::profileKey(const QString& name) const {
     return production ? vaultKeys::productionPrefix + name : name;
 }
 
-QCoro::Task<> MailStore::_readCredentials() {
+QCoro::Task<> MailStore::readSavedSession() {
+    co_await readCredentials();
+}
+
+QCoro::Task<> MailStore::readCredentials() {
     SecureStore& store = vault();
     std::optional<QString> savedServer = co_await store.read(vaultKeys::server);
     hasSavedLegacyProfile = savedServer && isLegacyServer(*savedServer);

@@ -1,3 +1,4 @@
+#include "client/base/json_keys.h"
 #include "client/store/drafts.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
@@ -24,17 +25,16 @@ void replaceDraft(RecordList& drafts, const QString& id, std::initializer_list<R
 std::optional<Record> editedMeanwhile(const RecordList& drafts, const QString& id,
                                       const Record& sent) {
     std::optional<Record> held = heldDraft(drafts, id);
-    if (held && held->isTrue("local") && !sameDraftContent(*held, sent))
+    if (held && held->isTrue(jsonKeys::local) && !sameDraftContent(*held, sent))
         return held->copy();
     return std::nullopt;
 }
 
 // Accepted: the service's copy replaces the draft unless the user typed meanwhile, in which
 // case the newer text stays local on top of the service's version.
-void takeAccepted(RecordList& drafts, const QString& id, const Record& sent,
-                  const Record& server) {
+void takeAccepted(RecordList& drafts, const QString& id, const Record& sent, const Record& server) {
     if (std::optional<Record> kept = editedMeanwhile(drafts, id, sent)) {
-        kept->set("version", server.value("version"));
+        kept->set(jsonKeys::version, server.value(jsonKeys::version));
         replaceDraft(drafts, id, {*kept});
     } else {
         replaceDraft(drafts, id, {server});
@@ -46,20 +46,21 @@ void takeAccepted(RecordList& drafts, const QString& id, const Record& sent,
 bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
                   const Record& current) {
     std::optional<Record> held = heldDraft(drafts, id);
-    Record mine = held && held->isTrue("local") ? held->copy() : sent;
+    Record mine = held && held->isTrue(jsonKeys::local) ? held->copy() : sent;
     if (sameDraftContent(current, sent)) {
         if (sameDraftContent(mine, sent)) {
             replaceDraft(drafts, id, {current});
         } else {
-            mine.set("version", current.value("version"));
+            mine.set(jsonKeys::version, current.value(jsonKeys::version));
             replaceDraft(drafts, id, {mine});
         }
         return false;
     }
     Record deviceCopy = mine.copy();
-    deviceCopy.setText("id", uuid());
-    deviceCopy.setInteger("version", 0);
-    deviceCopy.setText("subject", mine.text("subject") + QStringLiteral(" (device copy)"));
+    deviceCopy.setText(jsonKeys::id, uuid());
+    deviceCopy.setInteger(jsonKeys::version, 0);
+    deviceCopy.setText(jsonKeys::subject,
+                       mine.text(jsonKeys::subject) + QStringLiteral(" (device copy)"));
     replaceDraft(drafts, id, {deviceCopy, current});
     return true;
 }
@@ -67,18 +68,18 @@ bool takeConflict(RecordList& drafts, const QString& id, const Record& sent,
 } // namespace
 
 QCoro::Task<> MailStore::uploadDrafts() {
-    co_await _draftUploads.run([this] { return _uploadDraftsOnce(); });
+    co_await m_chains.draftUploads.run([this] { return uploadDraftsOnce(); });
 }
 
-QCoro::Task<> MailStore::_uploadDraftsOnce() {
+QCoro::Task<> MailStore::uploadDraftsOnce() {
     RecordList pending;
     for (const Record& draft : drafts)
-        if (draft.isTrue("local"))
+        if (draft.isTrue(jsonKeys::local))
             pending.push_back(draft);
     for (const Record& queued : pending) {
         const QString id = idText(queued);
         std::optional<Record> held = heldDraft(drafts, id);
-        if (!held || !held->isTrue("local"))
+        if (!held || !held->isTrue(jsonKeys::local))
             continue;
         Record sent = held->copy();
         try {
@@ -86,7 +87,7 @@ QCoro::Task<> MailStore::_uploadDraftsOnce() {
             request.body = sent.toJsonText();
             Reply reply = co_await call(endpoints::uploadDraft, std::move(request));
             if (reply.status == 401) {
-                co_await _sessionExpired(texts::draftsSessionExpired);
+                co_await sessionExpired(texts::draftsSessionExpired);
                 changed();
                 co_return;
             }

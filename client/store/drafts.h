@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/base/shown_text.h"
+
 #include "client/base/record.h"
 
 #include <QString>
@@ -14,11 +16,11 @@ QString uuid();
 
 namespace texts {
 inline const QString draftsOffline =
-    QStringLiteral("Offline · drafts remain saved on this device");
-inline const QString draftsSessionExpired =
-    QStringLiteral("Session expired. Sign in again to sync your saved drafts.");
-inline const QString draftConflict =
-    QStringLiteral("A draft changed on another device. Both versions were kept.");
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Offline · drafts remain saved on this device"));
+inline const QString draftsSessionExpired = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Session expired. Sign in again to sync your saved drafts."));
+inline const QString draftConflict = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "A draft changed on another device. Both versions were kept."));
 QString draftNotSynced(int status);
 } // namespace texts
 

@@ -1,10 +1,12 @@
+#include "client/base/json_keys.h"
+#include "client/platform/platform.h"
 #include "client/store/drafts.h"
 #include "client/store/mail_store.h"
-#include "client/platform/platform.h"
 #include "client/store/sync.h"
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -26,28 +28,28 @@ bool sameOrEmpty(const Record& a, const Record& b, Key key) {
 Record newDraftRecord(const MailStore::DraftFields& fields) {
     Record draft;
     const std::optional<Record>& editing = fields.editing;
-    if (editing && editing->contains("id"))
-        draft.set("id", editing->value("id"));
+    if (editing && editing->contains(jsonKeys::id))
+        draft.set(jsonKeys::id, editing->value(jsonKeys::id));
     else
-        draft.setText("id", uuid());
-    if (editing && editing->contains("version"))
-        draft.set("version", editing->value("version"));
+        draft.setText(jsonKeys::id, uuid());
+    if (editing && editing->contains(jsonKeys::version))
+        draft.set(jsonKeys::version, editing->value(jsonKeys::version));
     else
-        draft.setInteger("version", 0);
+        draft.setInteger(jsonKeys::version, 0);
     bool isNumber = false;
     qint64 mailbox = fields.mailboxId ? fields.mailboxId->trimmed().toLongLong(&isNumber) : 0;
     if (isNumber)
-        draft.setInteger("mailbox_id", mailbox);
+        draft.setInteger(jsonKeys::mailboxId, mailbox);
     draft.setText("recipient", fields.recipient.trimmed());
     draft.setText("cc", fields.cc.trimmed());
     draft.setText("bcc", fields.bcc.trimmed());
     if (fields.replyToId)
         draft.setInteger("reply_to_id", *fields.replyToId);
-    draft.setText("subject", fields.subject);
+    draft.setText(jsonKeys::subject, fields.subject);
     draft.setText("body", fields.body);
-    draft.setText("html", fields.html);
-    draft.setText("updated_at", now().toUTC().toString(Qt::ISODateWithMs));
-    draft.setBool("local", true);
+    draft.setText(jsonKeys::html, fields.html);
+    draft.setText(jsonKeys::updatedAt, now().toUTC().toString(Qt::ISODateWithMs));
+    draft.setBool(jsonKeys::local, true);
     return draft;
 }
 
@@ -76,8 +78,9 @@ QString uuid() {
 }
 
 QString texts::draftNotSynced(int status) {
-    return QStringLiteral("A draft is saved on this device but could not sync (") +
-           QString::number(status) + QStringLiteral(").");
+    return QCoreApplication::translate(textsContext,
+                                       "A draft is saved on this device but could not sync (%1).")
+        .arg(status);
 }
 
 QCoro::Task<Record> MailStore::saveLocalDraft(DraftFields fields, AfterSave after) {
@@ -93,6 +96,12 @@ QCoro::Task<Record> MailStore::saveLocalDraft(DraftFields fields, AfterSave afte
         if (idText(held) == id)
             co_return held;
     co_return draft;
+}
+
+int MailStore::unsyncedDraftCount() const {
+    const Key& local = jsonKeys::local;
+    return int(std::count_if(drafts.begin(), drafts.end(),
+                             [](const Record& draft) { return draft.isTrue(local); }));
 }
 
 } // namespace tarnwick

@@ -34,7 +34,7 @@ QCoro::Task<> MailStore::watchForMail() {
                 co_await refreshIfReady();
                 if (!self)
                     co_return;
-                co_await _syncChain.drain();
+                co_await m_chains.syncChain.drain();
                 if (!self)
                     co_return;
                 pause = largestId(messages) == after ? Pause::EmptyNews : Pause::None;

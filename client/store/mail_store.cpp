@@ -1,7 +1,7 @@
 #include "client/store/mail_store.h"
 
-#include "client/platform/platform.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/platform.h"
 
 #include "build_config.h"
 
@@ -42,7 +42,7 @@ QCoro::Task<Reply> MailStore::call(const Endpoint& endpoint, Request request) {
 
 QCoro::Task<> MailStore::init() {
     try {
-        co_await _readCredentials();
+        co_await readCredentials();
     } catch (const VaultUnavailable&) {
         // Without the vault there is no session and no cache key: nothing else can start.
         statusMessage = texts::vaultUnavailable;

@@ -2,9 +2,9 @@
 
 #include "client/base/chain.h"
 #include "client/base/record.h"
-#include "client/service/service_client.h"
 #include "client/search/search_narrowing.h"
 #include "client/search/search_query.h"
+#include "client/service/service_client.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,42 +29,55 @@ struct AttachmentListState {
     RecordList attachments;
 };
 
+// What the views derive from the store's state and keep between calls. Only client/views
+// reads and fills it, through MailStore::viewCaches().
+struct ViewCaches {
+    SearchQuery parsedQuery; // parsed `query`, kept while the text is unchanged
+    QString parsedQueryText;
+    SearchNarrowing searchNarrowing; // lets typing on skip messages already ruled out
+};
+
 // The one object that holds everything the signed-in user sees. Screens read its fields,
-// redraw on `storeChanged`, and act only through its operations. Operations of one area
-// live in that area's files (and extension namespaces such as MailboxApi, LiveFolders).
+// redraw on `storeChanged`, and act only through operations. The operations here are the
+// store's own (session, cache, sync and refresh, drafts kept and uploaded), each defined in a
+// client/store file named after it; the areas' operations are free functions declared in the
+// area's own headers (client/views, client/reader, client/actions, client/notify, ...).
 class MailStore : public QObject {
     Q_OBJECT
 public:
     explicit MailStore(QObject* parent = nullptr);
     ~MailStore() override;
 
-    // ---- State (every field starts as listed) ----
-    ServiceClient* client;                  // the one HTTP client; closed by dispose()
-    QString server;                         // base URL of the active server profile
+    // ---- Session: who is signed in where (credentials.cpp, profiles.cpp, sign_in.cpp) ----
+    ServiceClient* client; // the one HTTP client; closed by dispose()
+    QString server;        // base URL of the active server profile
     QString email;
-    QString statusMessage;
-    QString folder = QStringLiteral("All inboxes");
-    QString query;
     std::optional<QString> token;
-    std::optional<qint64> selectedId;
-    bool syncing = false;
-    bool offline = false;
-    Chain _cacheWrites;
-    Chain _draftUploads;
-    Chain _syncChain;
-    int _pendingSyncs = 0;
-    std::optional<QDateTime> lastFullSync;
     bool signingOut = false;
     bool switchingProfile = false;
     bool production = false;
     bool hasSavedLegacyProfile = false;
+    std::optional<qint64> notifyAfter; // the new-mail announcement mark
+    bool pushRegistered = false;
+    bool summaryFolded = false;
+
+    // ---- Synced mail and its state (sync.cpp, refresh.cpp, long_poll.cpp) ----
     RecordList boxes;
     RecordList messages;
     RecordList drafts;
     Record preferences;
-    std::optional<qint64> notifyAfter;
-    bool pushRegistered = false;
-    bool watching = false;
+    bool syncing = false;
+    bool offline = false;
+    bool watching = false; // the long poll is running
+    std::optional<QDateTime> lastFullSync;
+    QString statusMessage;
+
+    // ---- What the user looks at: the local view, search text and selection ----
+    QString folder = QStringLiteral("All inboxes");
+    QString query;
+    std::optional<qint64> selectedId;
+
+    // ---- The open server view and server folders ----
     std::map<qint64, RecordList> folderLists;
     QSet<qint64> expandedMailboxes;
     QSet<qint64> loadingFolders;
@@ -73,37 +86,37 @@ public:
     QString liveCursor;
     bool liveLoading = false;
     QString liveError;
-    qint64 _nextLiveId = 0;
+
+    // ---- Loaded on demand: attachment lists and message bodies ----
     QHash<qint64, AttachmentListState> attachmentLists;
     QHash<qint64, QDateTime> attachmentsFetchedAt;
-    mutable SearchQuery _parsedQuery;     // parsed `query`, kept while the text is unchanged
-    mutable QString _parsedQueryText;
-    mutable SearchNarrowing _searchNarrowing; // lets typing on skip messages already ruled out
     QSet<qint64> loadingBodies;
-    bool _cacheDirty = false;
-    std::shared_ptr<CacheFlush> _cacheFlush; // the flush writing the cache now, if any
-    bool summaryFolded = false;
-    bool persistCache = true;
+
+    bool persistCache = true; // tests that need no file turn the cache off
 
     // The credential vault shared by every store of this process (the platform's secure store).
     static SecureStore& vault();
 
-    // ---- Core ----
-    void changed();                         // notifies every listener
-    void dispose();                         // closes the HTTP client; no more notifications
+    // ---- Core (mail_store.cpp) ----
+    void changed(); // notifies every listener
+    void dispose(); // closes the HTTP client; no more notifications
     bool isDisposed() const { return m_disposed; }
-    Headers headers() const;                // bearer token and JSON content type
+    Headers headers() const; // bearer token and JSON content type
     // Sends a request to the active server with `headers()`.
     QCoro::Task<Reply> call(const Endpoint& endpoint, Request request = {});
+    // What the views keep between calls (client/views).
+    ViewCaches& viewCaches() const { return m_viewCaches; }
 
     // Start-up: read the vault, open the cache, show it, then synchronise when signed in.
     QCoro::Task<> init();
 
-    // ---- Session and vault (client/store/credentials.cpp, profiles.cpp, sign_in.cpp, sign_out.cpp) ----
-    QCoro::Task<> _readCredentials();
-    QString profileKey(const QString& name) const;   // the vault key of `name` in the active profile
+    // ---- Session and vault (credentials.cpp, profiles.cpp, sign_in.cpp, sign_out.cpp) ----
+    // Reads the active profile's session and the announcement mark from the vault; throws
+    // VaultUnavailable. For work that runs without init(), such as the background check.
+    QCoro::Task<> readSavedSession();
+    QString profileKey(const QString& name) const; // the vault key of `name` in the active profile
     static bool isLegacyServer(const QString& origin);
-    bool isLegacyServer() const;                     // the active server is a legacy one
+    bool isLegacyServer() const; // the active server is a legacy one
     // Moves a device on a legacy server to a separate production profile, and back.
     QCoro::Task<> switchToProduction();
     QCoro::Task<> returnToSavedLegacyProfile();
@@ -115,39 +128,21 @@ public:
     enum class UnsyncedDrafts { Keep, Discard };
     // Signs out. Fails while unsynced drafts exist unless they are to be discarded.
     QCoro::Task<> logout(UnsyncedDrafts unsynced = UnsyncedDrafts::Keep);
-    QCoro::Task<> _waitForChains();                  // sync, draft uploads, cache writes
-    void _clearMail();                               // the mail state of a profile or account
-    QCoro::Task<> _enterActiveProfile();             // session and mail of the active profile
 
-    // ---- Cache (client/store/cache_*.cpp) ----
-    QCoro::Task<> loadCache();                       // never fails; reports in statusMessage
-    QCoro::Task<> saveCache();                       // ends when the write it joined ends
+    // ---- Cache (cache_store.cpp) ----
+    QCoro::Task<> loadCache(); // never fails; reports in statusMessage
+    QCoro::Task<> saveCache(); // ends when the write it joined ends
     Profile activeProfile() const;
-    QString cacheFile() const;                       // the active profile's file
+    QString cacheFile() const; // the active profile's file
     static QString cacheFile(Profile profile);
     QCoro::Task<QByteArray> cacheKey(Profile profile); // created on first use
-    QCoro::Task<> _flushCache();
-    QCoro::Task<> _writeCache();
 
-    // ---- Synchronisation and refresh (client/store/sync.cpp, fetch_all.cpp, refresh.cpp, long_poll.cpp, new_mail_mark.cpp) ----
-    QCoro::Task<> sync();                   // queues a full sync; never fails
-    QCoro::Task<> refreshIfReady();         // queues a refresh unless anything else is queued
-    QCoro::Task<> uploadDrafts();
-    QCoro::Task<> _scheduleSync(std::function<QCoro::Task<>()> operation);
-    QCoro::Task<> _syncOnce();
+    // ---- Synchronisation and refresh (sync.cpp, fetch_all.cpp, refresh.cpp, long_poll.cpp) ----
+    QCoro::Task<> sync();           // queues a full sync; never fails
+    QCoro::Task<> refreshIfReady(); // queues a refresh unless anything else is queued
     // The complete paged archive of `kind` ("messages" or "drafts"); throws SyncFailed.
     QCoro::Task<RecordList> fetchAll(QString kind, QString listKey);
-    QCoro::Task<> _refreshOnce();
-    QCoro::Task<> _refreshSteps();
-    QCoro::Task<RecordList> _fetchChanges(qint64 cursor); // messages above the cursor
-    QCoro::Task<> watchForMail();           // the long poll for new mail, until sign-out
-    QCoro::Task<> _announce(RecordList fresh);
-    QCoro::Task<> checkForNewMail();        // the background check's work, in a fresh store
-    QCoro::Task<> _registerPush();
-    // Forgets the session after the service refused the token, keeping the mail.
-    QCoro::Task<> _sessionExpired(QString message);
-    // The bootstrap map; nullopt when the session had expired (and has now ended).
-    QCoro::Task<std::optional<Record>> _bootstrap();
+    QCoro::Task<> watchForMail(); // the long poll for new mail, until sign-out
     // Pauses and limits of keeping up to date; tests shorten them.
     struct SyncTuning {
         std::chrono::milliseconds quietPause{15000};    // after a failed long poll
@@ -157,41 +152,7 @@ public:
         int pageLimit = 10000;                          // pages of one archive or refresh
     } syncTuning;
 
-    // ---- Views and search (client/views/) ----
-    // The messages of the current view that match the search, in list order.
-    RecordList visible() const;
-    std::optional<Record> selected() const;
-    // A synchronised message, or one of the open Archive view; no other live message.
-    std::optional<Record> _message(qint64 id) const;
-    // Opens a local view, leaving any server-side view and the selection.
-    void chooseFolder(const QString& name);
-    void choose(std::optional<qint64> id);
-    // Unread inbox mail, of one mailbox when an address is given.
-    int unreadCount(const std::optional<QString>& address = std::nullopt) const;
-    int flaggedCount() const;
-    int unsyncedDraftCount() const;
-    // Takes a new search text; a changed text leaves the search in all folders.
-    void search(const QString& text);
-    SearchQuery searchQuery() const;
-
-    // ---- Reading and acting (client/reader/, client/actions/) ----
-    // The read and flag states to write; an absent value is left as it is.
-    struct StateChange {
-        std::optional<bool> isRead = std::nullopt;
-        std::optional<bool> flagged = std::nullopt;
-    };
-    // Writes the states at once, then asks the service; on failure puts the old values back
-    // and says so in `statusMessage`. Never throws.
-    QCoro::Task<> setMessageState(qint64 id, StateChange change);
-    // Selects the message, marks it read and fetches its HTML body. Never throws.
-    QCoro::Task<> openMessage(qint64 id);
-    // Fetches the HTML body into the record's "html". Never throws; failures are silent.
-    QCoro::Task<> loadBody(qint64 id);
-    bool isLoadingBody(qint64 id) const { return loadingBodies.contains(id); }
-    // The other messages of the message's conversation in its mailbox, oldest first.
-    RecordList conversation(const Record& message) const;
-
-    // ---- Drafts and sending (client/store/drafts_local.cpp, draft_upload.cpp) ----
+    // ---- Drafts kept and uploaded (drafts_local.cpp, draft_upload.cpp) ----
     // What the compose window saves; `editing` is the draft being edited, if any.
     struct DraftFields {
         std::optional<Record> editing;
@@ -202,12 +163,53 @@ public:
     enum class AfterSave { Upload, StayLocal };
     // Stores the draft on the device (and in the cache), then uploads it when asked and online.
     QCoro::Task<Record> saveLocalDraft(DraftFields fields, AfterSave after = AfterSave::Upload);
-    QCoro::Task<> _uploadDraftsOnce();
+    QCoro::Task<> uploadDrafts();
+    int unsyncedDraftCount() const; // drafts that exist only on this device
 
 signals:
     void storeChanged();
 
 private:
+    friend struct StoreInternals; // mail_store_p.h: what tests read of the internals
+
+    // Session (credentials.cpp, profiles.cpp, sync.cpp)
+    QCoro::Task<> readCredentials();
+    QCoro::Task<> waitForChains();      // sync, draft uploads, cache writes
+    void clearMail();                   // the mail state of a profile or account
+    QCoro::Task<> enterActiveProfile(); // session and mail of the active profile
+    // Forgets the session after the service refused the token, keeping the mail.
+    QCoro::Task<> sessionExpired(QString message);
+
+    // Cache (cache_store.cpp)
+    QCoro::Task<> flushCache();
+    QCoro::Task<> writeCache();
+
+    // Sync and refresh (sync.cpp, refresh.cpp, new_mail_mark.cpp)
+    QCoro::Task<> scheduleSync(std::function<QCoro::Task<>()> operation);
+    QCoro::Task<> syncOnce();
+    QCoro::Task<> refreshOnce();
+    QCoro::Task<> refreshSteps();
+    QCoro::Task<RecordList> fetchChanges(qint64 cursor); // messages above the cursor
+    QCoro::Task<> announce(RecordList fresh);
+    // The bootstrap map; nullopt when the session had expired (and has now ended).
+    QCoro::Task<std::optional<Record>> bootstrap();
+
+    // Drafts (draft_upload.cpp)
+    QCoro::Task<> uploadDraftsOnce();
+
+    // The queues that run the store's work one at a time.
+    struct Chains {
+        Chain syncChain; // full syncs and refreshes
+        Chain draftUploads;
+        Chain cacheWrites;
+        int pendingSyncs = 0; // queued or running on syncChain
+    } m_chains;
+    // The cache writer's state.
+    struct CacheWriter {
+        bool cacheDirty = false;
+        std::shared_ptr<CacheFlush> cacheFlush; // the flush writing the cache now, if any
+    } m_cacheWriter;
+    mutable ViewCaches m_viewCaches;
     bool m_disposed = false;
 };
 

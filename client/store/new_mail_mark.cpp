@@ -1,16 +1,17 @@
-#include "client/store/mail_store.h"
-#include "client/store/store_hooks.h"
-#include "client/platform/platform.h"
-#include "client/platform/secure_store.h"
-#include "client/store/sync.h"
+#include "client/base/json_keys.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/platform/platform.h"
+#include "client/platform/secure_store.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
+#include "client/store/sync.h"
 
 namespace tarnwick {
 namespace {
 
 bool announceable(const Record& message, qint64 mark, qint64 nowMs) {
-    std::optional<qint64> id = message.integer("id");
+    std::optional<qint64> id = message.integer(jsonKeys::id);
     return id && *id > mark && isInboxFolder(message) && !isSnoozedAt(message, nowMs);
 }
 
@@ -18,7 +19,7 @@ bool announceable(const Record& message, qint64 mark, qint64 nowMs) {
 
 // Announces new inbox mail once. The mark only grows and lives in the vault, so neither a
 // restart nor the background check announces a message twice.
-QCoro::Task<> MailStore::_announce(RecordList fresh) {
+QCoro::Task<> MailStore::announce(RecordList fresh) {
     const qint64 mark = std::max(notifyAfter.value_or(0), largestId(messages));
     if (notifyAfter) {
         const qint64 current = nowMs();

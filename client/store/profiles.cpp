@@ -1,6 +1,6 @@
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
+#include "client/store/mail_store.h"
 
 #include <QFile>
 
@@ -22,13 +22,13 @@ private:
 
 } // namespace
 
-QCoro::Task<> MailStore::_waitForChains() {
-    co_await _syncChain.drain();
-    co_await _draftUploads.drain();
-    co_await _cacheWrites.drain();
+QCoro::Task<> MailStore::waitForChains() {
+    co_await m_chains.syncChain.drain();
+    co_await m_chains.draftUploads.drain();
+    co_await m_chains.cacheWrites.drain();
 }
 
-void MailStore::_clearMail() {
+void MailStore::clearMail() {
     boxes.clear();
     messages.clear();
     drafts.clear();
@@ -36,12 +36,12 @@ void MailStore::_clearMail() {
 }
 
 // Takes up the session and saved mail of the profile `production` now names.
-QCoro::Task<> MailStore::_enterActiveProfile() {
+QCoro::Task<> MailStore::enterActiveProfile() {
     SecureStore& store = vault();
     server = (co_await store.read(profileKey(vaultKeys::server))).value_or(origins::production());
     token = co_await store.read(profileKey(vaultKeys::token));
     email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
-    _clearMail();
+    clearMail();
     folder = QStringLiteral("All inboxes");
     offline = false;
     statusMessage.clear();
@@ -55,13 +55,13 @@ QCoro::Task<> MailStore::switchToProduction() {
         co_return;
     {
         FlagScope switching(switchingProfile, false);
-        co_await _waitForChains();
+        co_await waitForChains();
         SecureStore& store = vault();
         co_await store.write(vaultKeys::server, server);
         hasSavedLegacyProfile = true;
         co_await store.write(vaultKeys::activeProfile, vaultKeys::productionProfile);
         production = true;
-        co_await _enterActiveProfile();
+        co_await enterActiveProfile();
     }
     if (token)
         co_await sync();
@@ -71,21 +71,24 @@ QCoro::Task<> MailStore::returnToSavedLegacyProfile() {
     if (!production || !hasSavedLegacyProfile)
         co_return;
     FlagScope switching(switchingProfile, false);
-    co_await _waitForChains();
+    co_await waitForChains();
     SecureStore& store = vault();
     co_await store.write(vaultKeys::activeProfile, vaultKeys::legacyProfile);
     production = false;
-    co_await _enterActiveProfile();
+    co_await enterActiveProfile();
 }
 
 QCoro::Task<> MailStore::forgetDevice() {
     FlagScope signingOutNow(signingOut, signingOut);
-    co_await _syncChain.drain();
-    co_await _draftUploads.drain();
+    co_await m_chains.syncChain.drain();
+    co_await m_chains.draftUploads.drain();
     token.reset();
     email.clear();
-    _clearMail();
-    co_await _cacheWrites.drain();
+    // Texts of the session end with it, so the sign-in screen starts without an old error.
+    statusMessage.clear();
+    liveError.clear();
+    clearMail();
+    co_await m_chains.cacheWrites.drain();
     SecureStore& store = vault();
     co_await store.remove(profileKey(vaultKeys::token));
     co_await store.remove(profileKey(vaultKeys::email));

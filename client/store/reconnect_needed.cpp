@@ -16,7 +16,7 @@ std::optional<Record> markNeedsReconnect(MailStore& store, qint64 mailboxId) {
     return std::nullopt;
 }
 
-Record LiveFolders::_liveJson(MailStore& store, const Reply& reply, qint64 mailboxId) {
+Record LiveFolders::liveJson(MailStore& store, const Reply& reply, qint64 mailboxId) {
     if (reply.status == 409) {
         std::optional<Record> map = jsonMap(reply);
         if (map && map->isTrue(u"reconnect")) {
@@ -24,7 +24,7 @@ Record LiveFolders::_liveJson(MailStore& store, const Reply& reply, qint64 mailb
             throw ReconnectNeeded(box ? *box : *map);
         }
     }
-    return MailboxApi::_json(reply);
+    return MailboxApi::json(reply);
 }
 
 } // namespace tarnwick

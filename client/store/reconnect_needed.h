@@ -10,9 +10,9 @@ namespace tarnwick {
 class MailStore;
 
 namespace LiveFolders {
-// `_json` preceded by the reconnect test: a 409 with "reconnect" true marks the mailbox as no
-// longer modifiable and throws ReconnectNeeded.
-Record _liveJson(MailStore& store, const Reply& reply, qint64 mailboxId);
+// `MailboxApi::json` preceded by the reconnect test: a 409 with "reconnect" true marks the mailbox
+// as no longer modifiable and throws ReconnectNeeded.
+Record liveJson(MailStore& store, const Reply& reply, qint64 mailboxId);
 } // namespace LiveFolders
 
 // Marks the mailbox as one the service may no longer change ("can_modify" false) and returns

@@ -1,8 +1,9 @@
+#include "client/base/json_keys.h"
+#include "client/base/record_ids.h"
+#include "client/platform/platform.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
-#include "client/platform/platform.h"
 #include "client/store/sync.h"
-#include "client/base/record_ids.h"
 
 namespace tarnwick {
 namespace {
@@ -12,7 +13,8 @@ bool sameMailboxes(const RecordList& a, const RecordList& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].value("id") != b[i].value("id") || a[i].value("address") != b[i].value("address"))
+        if (a[i].value(jsonKeys::id) != b[i].value(jsonKeys::id) ||
+            a[i].value(jsonKeys::address) != b[i].value(jsonKeys::address))
             return false;
     return true;
 }
@@ -29,7 +31,7 @@ void appendNew(RecordList& messages, const RecordList& fresh) {
     for (const Record& message : fresh)
         if (held.insert(message))
             messages.push_back(message);
-    sortNewest(messages, "received_at");
+    sortNewest(messages, jsonKeys::receivedAt);
 }
 
 constexpr int changesPageSize = 100;
@@ -39,21 +41,21 @@ constexpr int changesPageSize = 100;
 QCoro::Task<> MailStore::refreshIfReady() {
     for (const auto& step : storeHooks().beforeRefresh)
         step(*this);
-    if (token && !syncing && _pendingSyncs == 0)
-        co_await _scheduleSync([this] { return _refreshOnce(); });
+    if (token && !syncing && m_chains.pendingSyncs == 0)
+        co_await scheduleSync([this] { return refreshOnce(); });
 }
 
-QCoro::Task<> MailStore::_refreshOnce() {
+QCoro::Task<> MailStore::refreshOnce() {
     if (!token || switchingProfile || signingOut)
         co_return;
     if (fullSyncDue(lastFullSync, syncTuning.fullSyncAge)) {
-        co_await _syncOnce();
+        co_await syncOnce();
         co_return;
     }
     syncing = true;
     changed();
     try {
-        co_await _refreshSteps();
+        co_await refreshSteps();
     } catch (...) {
         offline = true;
         statusMessage = texts::refreshInterrupted;
@@ -62,16 +64,16 @@ QCoro::Task<> MailStore::_refreshOnce() {
     changed();
 }
 
-QCoro::Task<> MailStore::_refreshSteps() {
-    std::optional<Record> map = co_await _bootstrap();
+QCoro::Task<> MailStore::refreshSteps() {
+    std::optional<Record> map = co_await bootstrap();
     if (!map)
         co_return;
-    RecordList mailboxes = rows(*map, "mailboxes");
+    RecordList mailboxes = rows(*map, jsonKeys::mailboxes);
     if (!sameMailboxes(boxes, mailboxes)) {
-        co_await _syncOnce();
+        co_await syncOnce();
         co_return;
     }
-    RecordList fresh = co_await _fetchChanges(largestId(messages));
+    RecordList fresh = co_await fetchChanges(largestId(messages));
     const bool boxesChanged = toJsonText(boxes) != toJsonText(mailboxes);
     boxes = std::move(mailboxes);
     if (!fresh.empty())
@@ -82,11 +84,11 @@ QCoro::Task<> MailStore::_refreshSteps() {
     if (boxesChanged || !fresh.empty()) {
         co_await saveCache();
         if (!fresh.empty())
-            co_await _announce(std::move(fresh));
+            co_await announce(std::move(fresh));
     }
 }
 
-QCoro::Task<RecordList> MailStore::_fetchChanges(qint64 cursor) {
+QCoro::Task<RecordList> MailStore::fetchChanges(qint64 cursor) {
     RecordList fresh;
     for (int pages = 0;; ++pages) {
         if (pages >= syncTuning.pageLimit)
@@ -99,9 +101,9 @@ QCoro::Task<RecordList> MailStore::_fetchChanges(qint64 cursor) {
         std::optional<Record> map = jsonMap(reply);
         if (!map)
             throw SyncFailed(QStringLiteral("Could not load new messages"));
-        RecordList page = rows(*map, "messages");
+        RecordList page = rows(*map, jsonKeys::messages);
         for (Record& message : page) {
-            std::optional<qint64> id = message.integer("id");
+            std::optional<qint64> id = message.integer(jsonKeys::id);
             if (!id || *id <= cursor)
                 throw SyncFailed(QStringLiteral("Invalid message cursor"));
             cursor = *id;

@@ -1,9 +1,10 @@
-#include "client/service/errors.h"
-#include "client/store/mail_store.h"
-#include "client/platform/secure_store.h"
-#include "client/service/service_json.h"
-#include "client/store/sign_in_texts.h"
+#include "client/base/json_keys.h"
 #include "client/base/vault_keys.h"
+#include "client/platform/secure_store.h"
+#include "client/service/errors.h"
+#include "client/service/service_json.h"
+#include "client/store/mail_store.h"
+#include "client/store/sign_in_texts.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -110,11 +111,11 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             throw SignInFailed(texts::notUpgraded);
         std::optional<Record> map = jsonMap(reply);
         if (reply.status != 200)
-            throw SignInFailed(map && map->isText("error") ? map->text("error")
-                                                           : texts::signInFailed);
-        if (!map || !map->isText("token") || map->text("token").isEmpty())
+            throw SignInFailed(map && map->isText(jsonKeys::error) ? map->text(jsonKeys::error)
+                                                                   : texts::signInFailed);
+        if (!map || !map->isText(jsonKeys::token) || map->text(jsonKeys::token).isEmpty())
             throw SignInFailed(texts::signInFailed);
-        const QString newToken = map->text("token");
+        const QString newToken = map->text(jsonKeys::token);
         const QString newEmail = map->text("email");
 
         const bool accountChanges = (!email.isEmpty() && email != newEmail) || target != server;
@@ -123,8 +124,8 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
                 co_await dropSession(*client, target, newToken);
                 throw SignInFailed(texts::draftsBelongToPreviousAccount);
             }
-            _clearMail();
-            co_await _cacheWrites.drain();
+            clearMail();
+            co_await m_chains.cacheWrites.drain();
             co_await vault().remove(profileKey(vaultKeys::cacheKey));
             const QString file = cacheFile();
             if (QFile::exists(file) && !QFile::remove(file))

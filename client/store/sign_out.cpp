@@ -13,7 +13,7 @@ QCoro::Task<> MailStore::logout(UnsyncedDrafts unsynced) {
         bool& flag;
         ~ClearFlag() { flag = false; }
     } clearFlag{signingOut};
-    co_await _syncChain.drain();
+    co_await m_chains.syncChain.drain();
     if (token) {
         try {
             co_await call(endpoints::logout);

@@ -1,10 +1,11 @@
 #include "client/store/sync.h"
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
-#include "client/store/store_hooks.h"
+#include "client/base/json_keys.h"
+#include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/platform/secure_store.h"
-#include "client/base/record_ids.h"
+#include "client/store/mail_store.h"
+#include "client/store/store_hooks.h"
 
 #include <QHash>
 
@@ -15,8 +16,8 @@ namespace {
 QHash<QString, QString> fetchedBodies(const RecordList& messages) {
     QHash<QString, QString> bodies;
     for (const Record& message : messages)
-        if (message.isText("html"))
-            bodies.insert(idText(message), message.text("html"));
+        if (message.isText(jsonKeys::html))
+            bodies.insert(idText(message), message.text(jsonKeys::html));
     return bodies;
 }
 
@@ -24,11 +25,11 @@ void keepBodies(RecordList& fetched, const QHash<QString, QString>& bodies) {
     if (bodies.isEmpty())
         return;
     for (Record& message : fetched) {
-        if (!message.isTrue("has_html"))
+        if (!message.isTrue(jsonKeys::hasHtml))
             continue;
         auto found = bodies.constFind(idText(message));
         if (found != bodies.constEnd())
-            message.setText("html", *found);
+            message.setText(jsonKeys::html, *found);
     }
 }
 
@@ -58,33 +59,33 @@ void putBackLocalDrafts(RecordList& drafts, const RecordList& local) {
 RecordList localDrafts(const RecordList& drafts) {
     RecordList local;
     for (const Record& draft : drafts)
-        if (draft.isTrue("local"))
+        if (draft.isTrue(jsonKeys::local))
             local.push_back(draft);
     return local;
 }
 
 } // namespace
 
-QCoro::Task<> MailStore::_scheduleSync(std::function<QCoro::Task<>()> operation) {
+QCoro::Task<> MailStore::scheduleSync(std::function<QCoro::Task<>()> operation) {
     if (switchingProfile || signingOut)
         co_return;
-    ++_pendingSyncs;
+    ++m_chains.pendingSyncs;
     struct Finished {
         MailStore* store;
-        ~Finished() { --store->_pendingSyncs; }
+        ~Finished() { --store->m_chains.pendingSyncs; }
     } finished{this};
-    co_await _syncChain.run(std::move(operation));
+    co_await m_chains.syncChain.run(std::move(operation));
 }
 
 QCoro::Task<> MailStore::sync() {
     try {
-        co_await _scheduleSync([this] { return _syncOnce(); });
+        co_await scheduleSync([this] { return syncOnce(); });
     } catch (...) {
         // The sync reports through statusMessage and offline.
     }
 }
 
-QCoro::Task<> MailStore::_sessionExpired(QString message) {
+QCoro::Task<> MailStore::sessionExpired(QString message) {
     token.reset();
     statusMessage = message;
     try {
@@ -94,10 +95,10 @@ QCoro::Task<> MailStore::_sessionExpired(QString message) {
     }
 }
 
-QCoro::Task<std::optional<Record>> MailStore::_bootstrap() {
+QCoro::Task<std::optional<Record>> MailStore::bootstrap() {
     Reply bootstrap = co_await call(endpoints::bootstrap);
     if (bootstrap.status == 401) {
-        co_await _sessionExpired(texts::sessionExpired);
+        co_await sessionExpired(texts::sessionExpired);
         co_return std::nullopt;
     }
     if (bootstrap.status != 200)
@@ -108,13 +109,13 @@ QCoro::Task<std::optional<Record>> MailStore::_bootstrap() {
     co_return map;
 }
 
-QCoro::Task<> MailStore::_syncOnce() {
+QCoro::Task<> MailStore::syncOnce() {
     if (!token || switchingProfile || signingOut)
         co_return;
     syncing = true;
     changed();
     try {
-        std::optional<Record> map = co_await _bootstrap();
+        std::optional<Record> map = co_await bootstrap();
         if (!map) {
             syncing = false;
             changed();
@@ -125,11 +126,11 @@ QCoro::Task<> MailStore::_syncOnce() {
         RecordList fetchedDrafts =
             co_await fetchAll(QStringLiteral("drafts"), QStringLiteral("drafts"));
         keepBodies(fetchedMessages, fetchedBodies(messages));
-        sortNewest(fetchedMessages, "received_at");
-        sortNewest(fetchedDrafts, "updated_at");
+        sortNewest(fetchedMessages, jsonKeys::receivedAt);
+        sortNewest(fetchedDrafts, jsonKeys::updatedAt);
         RecordList local = localDrafts(drafts);
         RecordList fresh = newMessages(messages, fetchedMessages);
-        RecordList mailboxes = rows(*map, "mailboxes");
+        RecordList mailboxes = rows(*map, jsonKeys::mailboxes);
 
         boxes = std::move(mailboxes);
         messages = std::move(fetchedMessages);
@@ -141,8 +142,7 @@ QCoro::Task<> MailStore::_syncOnce() {
         co_await uploadDrafts();
         co_await saveCache();
         lastFullSync = now();
-        co_await _announce(std::move(fresh));
-        detach(_registerPush());
+        co_await announce(std::move(fresh));
         for (const auto& step : storeHooks().afterFullSync)
             step(*this);
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QtGlobal> // QT_TRANSLATE_NOOP marks the texts for translation
 
 #include <stdexcept>
 
@@ -19,11 +20,12 @@ public:
 };
 
 namespace texts {
-inline const QString syncInterrupted =
-    QStringLiteral("Sync interrupted · saved mail was kept on this device");
-inline const QString refreshInterrupted =
-    QStringLiteral("Refresh interrupted · saved mail was kept on this device");
-inline const QString sessionExpired = QStringLiteral("Session expired. Sign in again.");
+inline const QString syncInterrupted = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Sync interrupted · saved mail was kept on this device"));
+inline const QString refreshInterrupted = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Refresh interrupted · saved mail was kept on this device"));
+inline const QString sessionExpired =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Session expired. Sign in again."));
 } // namespace texts
 
 } // namespace tarnwick

@@ -1,8 +1,12 @@
-#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
+#include "client/base/json_keys.h"
 
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
 #include "client/search/search_match.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/views/search_text.h"
 
 #include <algorithm>
 
@@ -10,12 +14,12 @@ namespace tarnwick {
 namespace {
 
 const Key& idKey() {
-    static const Key key("id");
+    const Key& key = jsonKeys::id;
     return key;
 }
 
 const Key& snoozedUntilKey() {
-    static const Key key("snoozed_until");
+    const Key& key = jsonKeys::snoozedUntil;
     return key;
 }
 
@@ -24,11 +28,6 @@ std::optional<Record> findById(const RecordList& list, qint64 id) {
         if (message.integer(idKey()) == id)
             return message;
     return std::nullopt;
-}
-
-bool liveFolderIs(const std::optional<Record>& liveFolder, QStringView marker) {
-    static const Key id("id");
-    return liveFolder && liveFolder->text(id) == marker;
 }
 
 // The filter of one local view, decided once per list rather than once per message.
@@ -55,8 +54,8 @@ public:
     // `mayBeSnoozed` is false when the message has no snooze time at all, which spares
     // reading one for every message of a large list.
     bool passes(const Record& message, bool mayBeSnoozed) const {
-        static const Key address("address");
-        static const Key isRead("is_read");
+        const Key& address = jsonKeys::address;
+        const Key& isRead = jsonKeys::isRead;
         const auto inboxNow = [&] {
             return isInboxFolder(message) && !(mayBeSnoozed && isSnoozedAt(message, m_nowMs));
         };
@@ -112,15 +111,15 @@ void sortBySortTime(RecordList& list, qint64 nowMs) {
 
 } // namespace
 
-RecordList MailStore::visible() const {
+RecordList visible(const MailStore& store) {
     const qint64 now = nowMs();
-    const bool live = liveFolder.has_value();
-    const RecordList& source = live ? liveMessages : messages;
-    const ViewFilter view = live ? ViewFilter::everything(now) : ViewFilter(folder, now);
+    const bool live = store.liveFolder.has_value();
+    const RecordList& source = live ? store.liveMessages : store.messages;
+    const ViewFilter view = live ? ViewFilter::everything(now) : ViewFilter(store.folder, now);
     // Results of the search in all folders were matched by the service already.
-    const bool searched = !liveFolderIs(liveFolder, u"__SEARCH__");
-    const SearchQuery query = searched ? searchQuery() : SearchQuery();
-    const SearchMatcher matcher(query, now, _searchNarrowing.next(query));
+    const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
+    const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
+    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query));
 
     RecordList shown;
     shown.reserve(source.size());
@@ -138,62 +137,58 @@ RecordList MailStore::visible() const {
     }
     if (live)
         return shown;
-    if (folder == u"Snoozed")
+    if (store.folder == u"Snoozed")
         sortBySnoozeText(shown);
     else if (anySnoozeTime) // otherwise `messages` is already newest first
         sortBySortTime(shown, now);
     return shown;
 }
 
-std::optional<Record> MailStore::selected() const {
-    if (!selectedId)
+std::optional<Record> selected(const MailStore& store) {
+    if (!store.selectedId)
         return std::nullopt;
-    return findById(liveFolder ? liveMessages : messages, *selectedId);
+    return findById(store.liveFolder ? store.liveMessages : store.messages, *store.selectedId);
 }
 
-std::optional<Record> MailStore::_message(qint64 id) const {
-    if (auto found = findById(messages, id))
+std::optional<Record> findMessage(const MailStore& store, qint64 id) {
+    if (auto found = findById(store.messages, id))
         return found;
-    if (liveFolderIs(liveFolder, u"__ARCHIVE__"))
-        return findById(liveMessages, id);
+    if (isCombinedViewOpen(store, CombinedView::Archive))
+        return findById(store.liveMessages, id);
     return std::nullopt;
 }
 
-void MailStore::chooseFolder(const QString& name) {
-    folder = name;
-    liveFolder.reset();
-    liveMessages.clear();
-    selectedId.reset();
-    changed();
+void chooseFolder(MailStore& store, const QString& name) {
+    store.folder = name;
+    store.liveFolder.reset();
+    store.liveMessages.clear();
+    store.selectedId.reset();
+    store.changed();
 }
 
-void MailStore::choose(std::optional<qint64> id) {
-    selectedId = id;
-    changed();
+void choose(MailStore& store, std::optional<qint64> id) {
+    store.selectedId = id;
+    store.changed();
 }
 
-int MailStore::unreadCount(const std::optional<QString>& address) const {
-    static const Key addressKey("address");
+int unreadCount(const MailStore& store, const std::optional<QString>& address) {
+    const Key& addressKey = jsonKeys::address;
     const qint64 now = nowMs();
     const QByteArray wanted = address ? address->toUtf8() : QByteArray();
-    return int(std::count_if(messages.begin(), messages.end(), [&](const Record& message) {
-        if (address && !(message.isText(addressKey) && message.utf8(addressKey) == wanted))
-            return false;
-        return isUnreadAt(message, now);
-    }));
+    return int(
+        std::count_if(store.messages.begin(), store.messages.end(), [&](const Record& message) {
+            if (address && !(message.isText(addressKey) && message.utf8(addressKey) == wanted))
+                return false;
+            return isUnreadAt(message, now);
+        }));
 }
 
-int MailStore::flaggedCount() const {
+int flaggedCount(const MailStore& store) {
     const qint64 now = nowMs();
-    return int(std::count_if(messages.begin(), messages.end(), [&](const Record& message) {
-        return isFlagged(message) && isInboxAt(message, now);
-    }));
-}
-
-int MailStore::unsyncedDraftCount() const {
-    static const Key local("local");
-    return int(std::count_if(drafts.begin(), drafts.end(),
-                             [](const Record& draft) { return draft.isTrue(local); }));
+    return int(
+        std::count_if(store.messages.begin(), store.messages.end(), [&](const Record& message) {
+            return isFlagged(message) && isInboxAt(message, now);
+        }));
 }
 
 } // namespace tarnwick

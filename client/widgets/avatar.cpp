@@ -1,8 +1,8 @@
 #include "client/widgets/avatar.h"
 
 #include "client/base/account_slots.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +76,7 @@ QString initials(const QString& name, const QString& address) {
     return firstGrapheme(address).toUpper();
 }
 
-int _stableHash(const QString& text) {
+int internal::stableHash(const QString& text) {
     qint64 hash = 0;
     for (QChar unit : text.toLower())
         hash = (hash * 31 + unit.unicode()) & 0x7fffffff;
@@ -84,7 +84,7 @@ int _stableHash(const QString& text) {
 }
 
 AvatarColorPair avatarColors(const QString& key) {
-    const ColorSlot& slot = avatarSlots[size_t(_stableHash(key) % 8)];
+    const ColorSlot& slot = avatarSlots[size_t(internal::stableHash(key) % 8)];
     if (isDark())
         return {darkened(slot.text, 0.35), themeColor(slot.background)};
     return {themeColor(slot.background), themeColor(slot.text)};
@@ -93,7 +93,7 @@ AvatarColorPair avatarColors(const QString& key) {
 QColor accountColor(const QString& address) {
     const QHash<QString, int>& table = accountSlots();
     auto slot = table.constFind(address.toLower());
-    int number = slot != table.constEnd() ? *slot : _stableHash(address);
+    int number = slot != table.constEnd() ? *slot : internal::stableHash(address);
     return themeColor(mailboxColors[size_t(number % 8)]);
 }
 
@@ -127,7 +127,7 @@ constexpr int chipDot = 7;
 constexpr int chipHeight = 22;
 } // namespace
 
-_AccountChip::_AccountChip(const QString& address, QWidget* parent)
+AccountChip::AccountChip(const QString& address, QWidget* parent)
     : QWidget(parent), m_address(address) {
     setFont(uiFont(11.5, Weight::Medium));
     setToolTip(address);
@@ -135,12 +135,12 @@ _AccountChip::_AccountChip(const QString& address, QWidget* parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-QSize _AccountChip::sizeHint() const {
+QSize AccountChip::sizeHint() const {
     int text = fontMetrics().horizontalAdvance(m_address);
     return {qMin(chipMaxWidth, 8 + chipDot + 6 + text + 10), chipHeight};
 }
 
-void _AccountChip::paintEvent(QPaintEvent*) {
+void AccountChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor color = accountColor(m_address);
@@ -157,7 +157,7 @@ void _AccountChip::paintEvent(QPaintEvent*) {
                      fontMetrics().elidedText(m_address, Qt::ElideRight, textBox.width()));
 }
 
-_MenuLine::_MenuLine(Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
+MenuLine::MenuLine(Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);

@@ -15,8 +15,10 @@ enum class Icon : char16_t;
 // else the address's first character, else "?".
 QString initials(const QString& name, const QString& address);
 
+namespace internal {
 // A hash of the lower-cased text that never changes between runs (abc → 96354).
-int _stableHash(const QString& text);
+int stableHash(const QString& text);
+} // namespace internal
 
 struct AvatarColorPair {
     QColor background;
@@ -29,8 +31,7 @@ AvatarColorPair avatarColors(const QString& key);
 QColor accountColor(const QString& address);
 
 // Paints a person's avatar circle into `box`.
-void paintAvatar(QPainter& painter, const QRectF& box, const QString& name,
-                 const QString& address);
+void paintAvatar(QPainter& painter, const QRectF& box, const QString& name, const QString& address);
 
 // A person's round avatar with initials.
 class Avatar : public QWidget {
@@ -47,10 +48,10 @@ private:
 };
 
 // A mailbox shown as a pill: a dot and the address, in the mailbox's colour.
-class _AccountChip : public QWidget {
+class AccountChip : public QWidget {
     Q_OBJECT
 public:
-    explicit _AccountChip(const QString& address, QWidget* parent = nullptr);
+    explicit AccountChip(const QString& address, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -61,11 +62,10 @@ private:
 };
 
 // A menu line: a muted icon, a title and an optional faint subtitle under it.
-class _MenuLine : public QWidget {
+class MenuLine : public QWidget {
     Q_OBJECT
 public:
-    _MenuLine(Icon icon, const QString& title, const QString& subtitle,
-              QWidget* parent = nullptr);
+    MenuLine(Icon icon, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 };
 
 } // namespace tarnwick

@@ -14,10 +14,19 @@ BusySpinner::BusySpinner(QWidget* parent) : QWidget(parent) {
     });
 }
 
+void BusySpinner::setColour(QColor colour) {
+    m_colour = colour;
+    update();
+}
+
+QColor BusySpinner::colour() const {
+    return m_colour.value_or(palette().color(QPalette::ButtonText));
+}
+
 void BusySpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::ButtonText), 2.0);
+    QPen pen(colour(), 2.0);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);

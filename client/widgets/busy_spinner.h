@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 namespace tarnwick {
 
@@ -11,6 +14,10 @@ class BusySpinner : public QWidget {
 public:
     explicit BusySpinner(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {18, 18}; }
+    // The arc's colour; without one it takes the palette's button text. A colour of its own
+    // holds under a parent's style sheet, which resets the palette of the widgets below it.
+    void setColour(QColor colour);
+    QColor colour() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,6 +27,7 @@ protected:
 private:
     QTimer m_turn;
     int m_angle = 0;
+    std::optional<QColor> m_colour;
 };
 
 } // namespace tarnwick

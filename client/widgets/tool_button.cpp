@@ -4,8 +4,8 @@
 
 namespace tarnwick {
 
-_ToolButton::_ToolButton(Icon icon, const QString& label, LabelShown shown,
-                         std::optional<Argb> colour, QWidget* parent)
+ToolButton::ToolButton(Icon icon, const QString& label, LabelShown shown,
+                       std::optional<Argb> colour, QWidget* parent)
     : QToolButton(parent) {
     constexpr int iconSize = 18;
     setIcon(makeIcon(icon, themeColor(colour.value_or(brand())), iconSize));
@@ -19,7 +19,7 @@ _ToolButton::_ToolButton(Icon icon, const QString& label, LabelShown shown,
                                                    : Qt::ToolButtonIconOnly);
 }
 
-_ToolDivider::_ToolDivider(QWidget* parent) : QFrame(parent) {
+ToolDivider::ToolDivider(QWidget* parent) : QFrame(parent) {
     setFixedSize(1, 20);
     setAutoFillBackground(true);
     QPalette colours = palette();

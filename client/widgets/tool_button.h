@@ -14,18 +14,18 @@ enum class LabelShown { Beside, TooltipOnly };
 
 // A toolbar button: an 18-unit icon in the given colour (the brand colour by default), the
 // label beside it when asked; the label is always its tooltip and accessible name.
-class _ToolButton : public QToolButton {
+class ToolButton : public QToolButton {
     Q_OBJECT
 public:
-    _ToolButton(Icon icon, const QString& label, LabelShown shown, std::optional<Argb> colour,
-                QWidget* parent);
+    ToolButton(Icon icon, const QString& label, LabelShown shown, std::optional<Argb> colour,
+               QWidget* parent);
 };
 
 // The thin separator between toolbar groups.
-class _ToolDivider : public QFrame {
+class ToolDivider : public QFrame {
     Q_OBJECT
 public:
-    explicit _ToolDivider(QWidget* parent);
+    explicit ToolDivider(QWidget* parent);
 };
 
 } // namespace tarnwick

@@ -23,9 +23,8 @@ QString wire(const QDateTime& dateTime) {
 QList<QDate> changeDays() {
     QList<QDate> days;
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const auto transitions =
-        zone.transitions(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
-                         QDateTime(QDate(2025, 12, 31), QTime(0, 0), Qt::UTC));
+    const auto transitions = zone.transitions(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC),
+                                              QDateTime(QDate(2025, 12, 31), QTime(0, 0), Qt::UTC));
     for (const QTimeZone::OffsetData& change : transitions)
         days.append(change.atUtc.toLocalTime().date());
     return days;
@@ -84,11 +83,10 @@ private slots:
                                    << "Mon 3 Jun 2024 at 14:05";
 
         const QString firstWednesday = "2025-10-01T12:00:00"; // the 1st, a Wednesday
-        QTest::newRow("this week's monday in last month")
-            << firstWednesday << "2025-09-29T21:30:00"
-            << "This week"
-            << "Mon 21:30"
-            << "Mon 29 Sep 2025 at 21:30";
+        QTest::newRow("this week's monday in last month") << firstWednesday << "2025-09-29T21:30:00"
+                                                          << "This week"
+                                                          << "Mon 21:30"
+                                                          << "Mon 29 Sep 2025 at 21:30";
         QTest::newRow("yesterday in last month") << firstWednesday << "2025-09-30T09:00:00"
                                                  << "Yesterday"
                                                  << "Yesterday"
@@ -130,9 +128,9 @@ private slots:
     }
 
     void clockPadsHoursAndMinutes() {
-        QCOMPARE(_clock(local(QDate(2025, 6, 9), QTime(8, 7))), QStringLiteral("08:07"));
-        QCOMPARE(_clock(local(QDate(2025, 6, 9), QTime(23, 40))), QStringLiteral("23:40"));
-        QCOMPARE(_clock(local(QDate(2025, 6, 9), QTime(0, 0))), QStringLiteral("00:00"));
+        QCOMPARE(internal::clock(local(QDate(2025, 6, 9), QTime(8, 7))), QStringLiteral("08:07"));
+        QCOMPARE(internal::clock(local(QDate(2025, 6, 9), QTime(23, 40))), QStringLiteral("23:40"));
+        QCOMPARE(internal::clock(local(QDate(2025, 6, 9), QTime(0, 0))), QStringLiteral("00:00"));
     }
 
     void labelsFollowTheLocalZone() {
@@ -157,8 +155,7 @@ private slots:
                 QCOMPARE(label(after, QTime(0, 10)), QStringLiteral("Today"));
                 QCOMPARE(label(change, QTime(0, 10)), QStringLiteral("Yesterday"));
                 QCOMPARE(label(change, QTime(23, 50)), QStringLiteral("Yesterday"));
-                QCOMPARE(listTime(wire(local(change, QTime(23, 50)))),
-                         QStringLiteral("Yesterday"));
+                QCOMPARE(listTime(wire(local(change, QTime(23, 50)))), QStringLiteral("Yesterday"));
                 const QDate twoBack = change.addDays(-1);
                 QCOMPARE(listTime(wire(local(twoBack, QTime(23, 50)))),
                          QLocale::c().dayName(twoBack.dayOfWeek(), QLocale::ShortFormat) +

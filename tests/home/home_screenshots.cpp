@@ -4,9 +4,10 @@
 
 #include "client/home/ui/mail_home.h"
 #include "client/service/endpoints.h"
-#include "client/store/mail_store.h"
 #include "client/service/reply.h"
+#include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 #include "tests/support/service_process.h"
@@ -60,16 +61,16 @@ int main(int argc, char* argv[]) {
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     testing::FakePlatform fakes;
-    testing::ServiceProcess service({}, {"--demo-email", demoEmail, "--demo-password",
-                                         demoPassword, "--demo-messages", "300"});
+    testing::ServiceProcess service(
+        {}, {"--demo-email", demoEmail, "--demo-password", demoPassword, "--demo-messages", "300"});
     MailStore store;
     if (!service.isRunning() || !signInToDemo(store, service.origin())) {
         std::fprintf(stderr, "could not sign in to the demo account\n");
         return 1;
     }
-    const RecordList visible = store.visible();
+    const RecordList visible = tarnwick::visible(store);
     if (visible.size() > 2)
-        store.choose(visible[2].integer("id"));
+        choose(store, visible[2].integer("id"));
     for (Brightness brightness : {Brightness::light, Brightness::dark}) {
         applyTheme(brightness);
         for (int width : {700, 1000, 1500}) {

@@ -22,19 +22,20 @@ public:
     void askReconnect(Record mailbox) override { reconnects << mailbox; }
     QCoro::Task<std::optional<Record>> pickFolder(QCoro::Task<RecordList> folders) override {
         try {
-            co_await std::move(folders);
+            offeredFolders = co_await std::move(folders);
         } catch (...) {
             folderFailure = std::current_exception();
             co_return std::nullopt;
         }
         co_return folderToPick;
     }
+    RecordList offeredFolders;
     void editRule(Record rule) override { rules << rule; }
-    void snoozeMessage(Record message, QString action) override {
-        snoozed << qMakePair(action, message.integer("id").value_or(0));
+    void snoozeMessage(Record message, MessageAction action) override {
+        snoozed << qMakePair(nameOf(action), message.integer("id").value_or(0));
     }
-    void compose(Record message, QString action) override {
-        composed << qMakePair(action, message.integer("id").value_or(0));
+    void compose(Record message, MessageAction action) override {
+        composed << qMakePair(nameOf(action), message.integer("id").value_or(0));
     }
 };
 

@@ -39,7 +39,7 @@ bool ServiceFixture::signIn() {
         QJsonDocument(
             QJsonObject{{"email", address}, {"password", "secret-pass"}, {"device", "test"}})
             .toJson(QJsonDocument::Compact);
-    Record session = MailboxApi::_json(await(store->call(endpoints::login, std::move(request))));
+    Record session = MailboxApi::json(await(store->call(endpoints::login, std::move(request))));
     store->token = session.text("token");
     store->email = address;
     return !store->token->isEmpty();
@@ -61,9 +61,9 @@ void ServiceFixture::fault(const QString& path, QJsonObject answer) {
 }
 
 void ServiceFixture::loadMail() {
-    Record bootstrap = MailboxApi::_json(await(store->call(endpoints::bootstrap)));
+    Record bootstrap = MailboxApi::json(await(store->call(endpoints::bootstrap)));
     store->boxes = rows(bootstrap, "mailboxes");
-    Record page = MailboxApi::_json(await(store->call(endpoints::messagesPage)));
+    Record page = MailboxApi::json(await(store->call(endpoints::messagesPage)));
     store->messages = rows(page, "messages");
     sortNewest(store->messages, "received_at");
 }

@@ -1,4 +1,3 @@
-#include "client/widgets/avatar.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
 #include "client/home/ui/mail_home.h"
@@ -6,6 +5,7 @@
 #include "client/home/ui/message_row_text.h"
 #include "client/store/sync.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/avatar.h"
 #include "tests/home/layout_widths.h"
 
 #include <QKeyEvent>
@@ -76,12 +76,12 @@ private slots:
     }
 
     void stableHashAndColours() {
-        QCOMPARE(_stableHash(QStringLiteral("abc")), 96354);
-        QCOMPARE(_stableHash(QStringLiteral("ABC")), 96354);
+        QCOMPARE(internal::stableHash(QStringLiteral("abc")), 96354);
+        QCOMPARE(internal::stableHash(QStringLiteral("ABC")), 96354);
         // Long texts stay within 31 bits.
-        QVERIFY(_stableHash(QString(500, u'z')) >= 0);
+        QVERIFY(internal::stableHash(QString(500, u'z')) >= 0);
         setCurrentPalette(Brightness::light);
-        const int slot = _stableHash(QStringLiteral("abc")) % 8; // 2
+        const int slot = internal::stableHash(QStringLiteral("abc")) % 8; // 2
         QCOMPARE(slot, 2);
         AvatarColorPair light = avatarColors(QStringLiteral("abc"));
         QCOMPARE(light.background, QColor::fromRgba(0xFFFBE3D3));

@@ -4,12 +4,19 @@
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/search_field.h"
 #include "client/home/ui/sidebar.h"
+#include "client/home/ui/top_bar.h"
 #include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
+#include "client/widgets/busy_spinner.h"
 #include "tests/home/layout_widths.h"
 #include "tests/support/fakes.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -33,6 +40,24 @@ Record mailbox(int number) {
     box.setInteger("id", number);
     box.setText("address", QStringLiteral("box%1@x.org").arg(number));
     return box;
+}
+
+// Whether some pixel of the image is within `tolerance` of `colour` in every channel.
+bool hasPixelNear(const QImage& image, QColor colour, int tolerance) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= tolerance &&
+                std::abs(pixel.green() - colour.green()) <= tolerance &&
+                std::abs(pixel.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString accessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 } // namespace
@@ -99,7 +124,7 @@ private slots:
         m_store->changed();
         QVERIFY(home.listPane()->isVisible());
         QVERIFY(home.reading());
-        home._pick(QStringLiteral("Unread"));
+        home.pick(QStringLiteral("Unread"));
         QVERIFY(!home.reading());
         QCOMPARE(m_store->folder, QStringLiteral("Unread"));
     }
@@ -162,6 +187,81 @@ private slots:
         sidebar->item("mailbox:box2@x.org")->click();
         QCOMPARE(m_store->folder, QStringLiteral("box2@x.org"));
         QVERIFY(sidebar->item("mailbox:box2@x.org")->entry().selected);
+    }
+
+    // The account menu's address and the sync spinner are drawn in colours that show.
+    void topBarColours() {
+        applyTheme(Brightness::light); // the app's style sheet, as the window applies it
+        m_store->email = QStringLiteral("me@x.org");
+        MailHome& home = showHome(1200);
+        QToolButton* account = nullptr;
+        for (QToolButton* button : home.topBar()->findChildren<QToolButton*>())
+            account = button->accessibleName() == u"Account" ? button : account;
+        QVERIFY(account && account->menu());
+        account->menu()->popup(QPoint(0, 0));
+        QLabel* address = nullptr;
+        for (QLabel* label : account->menu()->findChildren<QLabel*>())
+            address = label->text() == u"me@x.org" ? label : address;
+        QVERIFY(address);
+        QTRY_VERIFY(address->isVisible());
+        QVERIFY(hasPixelNear(address->grab().toImage(), themeColor(ink()), 40));
+        account->menu()->close();
+
+        m_store->syncing = true;
+        m_store->changed();
+        auto* spinner = home.topBar()->findChild<BusySpinner*>();
+        QVERIFY(spinner && spinner->isVisible());
+        QImage drawn = home.topBar()->grab(spinner->geometry()).toImage();
+        QVERIFY(hasPixelNear(drawn, Qt::white, 30));
+    }
+
+    void accessibleNames() {
+        MailHome& home = showHome(1200);
+        QStringList searchButtons;
+        for (QToolButton* button : home.searchField()->findChildren<QToolButton*>())
+            searchButtons << accessibleName(button);
+        QVERIFY2(searchButtons.contains("Search"), qPrintable(searchButtons.join(", ")));
+        QVERIFY(!searchButtons.contains(QString()));
+        home.sidebar()->accountFilter()->setText(QStringLiteral("box"));
+        QStringList filterButtons;
+        for (QToolButton* button : home.sidebar()->accountFilter()->findChildren<QToolButton*>())
+            filterButtons << accessibleName(button);
+        QVERIFY2(filterButtons.contains("Find account"), qPrintable(filterButtons.join(", ")));
+        QVERIFY2(!filterButtons.contains(QString()), qPrintable(filterButtons.join(", ")));
+        home.sidebar()->accountFilter()->clear();
+
+        m_store->boxes.push_back(mailbox(2));
+        m_store->changed();
+        QStringList expanders;
+        for (QToolButton* button : home.sidebar()->findChildren<QToolButton*>()) {
+            if (button->toolTip() == u"Show folders")
+                expanders << accessibleName(button);
+        }
+        expanders.sort();
+        QCOMPARE(expanders,
+                 (QStringList{"Show folders of box1@x.org", "Show folders of box2@x.org"}));
+
+        // The row shown in the reader is selected in the view, for assistive technology too.
+        QListView* view = home.listPane()->view();
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(view)->tableInterface();
+        QVERIFY(table);
+        // Row 0 is the "Today" heading; the click keeps left of the row's hover buttons.
+        QRect first = view->visualRect(view->model()->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.topLeft() + QPoint(30, 20));
+        QCOMPARE(m_store->selectedId, 3);
+        QVERIFY(table->cellAt(1, 0)->state().selected);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(m_store->selectedId, 2);
+        QCOMPARE(view->selectionModel()->selectedIndexes(),
+                 QModelIndexList{view->model()->index(2, 0)});
+        QVERIFY(table->cellAt(2, 0)->state().selected);
+        QVERIFY(!table->cellAt(1, 0)->state().selected);
+        m_store->changed(); // a notification keeps it
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+        m_store->selectedId.reset();
+        m_store->changed();
+        QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // Moves, undo and read/flag changes against a scripted service: the exact requests, the
 // optimistic change and its roll-back, and the selection that follows a removed message.
 #include "client/actions/mailbox_api.h"
+#include "client/actions/message_actions.h"
 #include "client/service/errors.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
@@ -44,7 +45,7 @@ private slots:
         f.server.reply("POST", actionPath(archived), {200, R"({"ok":true,"undo":true})"});
 
         QSignalSpy notified(f.store.get(), &MailStore::storeChanged);
-        auto undo = await(MailboxApi::messageAction(*f.store, archived, "archive"));
+        auto undo = await(MailboxApi::messageAction(*f.store, archived, MessageAction::Archive));
 
         QCOMPARE(f.store->selectedId.value_or(0), expected);
         QVERIFY(!idsOf(f.store->messages).contains(archived));
@@ -64,7 +65,7 @@ private slots:
         f.store->messages[1].setText("folder", QStringLiteral("sent")); // not in "All inboxes"
         f.store->selectedId = 2;
         f.server.reply("POST", actionPath(2), {200, R"({"undo":false})"});
-        auto undo = await(MailboxApi::messageAction(*f.store, 2, "delete"));
+        auto undo = await(MailboxApi::messageAction(*f.store, 2, MessageAction::Delete));
         QVERIFY(!undo);
         QCOMPARE(f.store->selectedId, qint64(1));
     }
@@ -73,7 +74,7 @@ private slots:
         StoreFixture f;
         f.store->messages = inboxOf({7});
         f.server.reply("POST", actionPath(7), {200, R"({"undo":true})"});
-        await(MailboxApi::messageAction(*f.store, 7, "move", QStringLiteral("12")));
+        await(MailboxApi::messageAction(*f.store, 7, MessageAction::Move, QStringLiteral("12")));
         QCOMPARE(QByteArray::fromStdString(f.server.requestsTo(actionPath(7))[0].body),
                  QByteArray(R"({"action":"move","folder":"12"})"));
     }
@@ -81,7 +82,7 @@ private slots:
     void unknownMessageSendsNothing() {
         StoreFixture f;
         f.store->messages = inboxOf({1});
-        QVERIFY(!await(MailboxApi::messageAction(*f.store, 99, "archive")));
+        QVERIFY(!await(MailboxApi::messageAction(*f.store, 99, MessageAction::Archive)));
         QVERIFY(f.server.requests().empty());
     }
 
@@ -109,7 +110,7 @@ private slots:
         answer.drop = drop;
         f.server.reply("POST", actionPath(2), answer);
         try {
-            await(MailboxApi::messageAction(*f.store, 2, "archive"));
+            await(MailboxApi::messageAction(*f.store, 2, MessageAction::Archive));
             QFAIL("the move should fail");
         } catch (const AccountError& error) {
             QCOMPARE(error.message(), sentence);
@@ -125,7 +126,7 @@ private slots:
         f.server.reply("POST", actionPath(1),
                        {409, R"({"error":"Allow.","reconnect":true,"mailbox_id":1})"});
         try {
-            await(MailboxApi::messageAction(*f.store, 1, "archive"));
+            await(MailboxApi::messageAction(*f.store, 1, MessageAction::Archive));
             QFAIL("the move should fail");
         } catch (const ReconnectNeeded& needed) {
             QVERIFY(needed.mailbox().sameObject(f.store->boxes[0]));
@@ -183,6 +184,32 @@ private slots:
             QCOMPARE(error.message(), sentence);
         }
         QCOMPARE(idsOf(f.store->messages), (QList<qint64>{1}));
+    }
+
+    void currentFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("current");
+        const QString inbox = R"({"id":"INBOX","name":"Inbox","kind":"inbox"})";
+        const QString work = R"({"id":12,"name":"Work","kind":"custom"})";
+        QTest::newRow("no folder is the inbox") << inbox << R"({"id":1})" << true;
+        QTest::newRow("inbox by kind") << inbox << R"({"id":1,"folder":"inbox"})" << true;
+        QTest::newRow("inbox, message archived")
+            << inbox << R"({"id":1,"folder":"archive"})" << false;
+        QTest::newRow("folder by id") << work << R"({"id":1,"folder":"12"})" << true;
+        QTest::newRow("folder by numeric id") << work << R"({"id":1,"folder":12})" << true;
+        QTest::newRow("another folder") << work << R"({"id":1,"folder":"13"})" << false;
+        QTest::newRow("message in the inbox") << work << R"({"id":1})" << false;
+        QTest::newRow("empty folder name") << R"({"id":"","name":"?"})"
+                                           << R"({"id":1,"folder":""})" << false;
+    }
+    void currentFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QFETCH(bool, current);
+        QCOMPARE(isCurrentFolder(recordOf(folder.toUtf8().constData()),
+                                 recordOf(message.toUtf8().constData())),
+                 current);
     }
 
     void folderList() {

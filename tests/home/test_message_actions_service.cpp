@@ -1,6 +1,8 @@
 // Message actions against the bundled service, including the failures its test controls
 // produce.
 #include "client/actions/message_actions.h"
+#include "client/actions/message_state.h"
+#include "client/views/visible_list.h"
 #include "tests/home/recording_host.h"
 #include "tests/home/service_fixture.h"
 #include "tests/home/store_fixture.h"
@@ -35,9 +37,9 @@ struct Setup {
         std::erase_if(f.store->messages, [this](const Record& message) {
             return !message.text("subject").endsWith(u' ' + tag);
         });
-        return f.store->_message(first) && f.store->_message(second);
+        return findMessage(*f.store, first) && findMessage(*f.store, second);
     }
-    Record message(qint64 id) const { return *f.store->_message(id); }
+    Record message(qint64 id) const { return *findMessage(*f.store, id); }
     // The subjects of this case's messages in list order, without the tag.
     QStringList subjects() const {
         QStringList list;
@@ -67,12 +69,12 @@ private slots:
     void archiveAndUndo() {
         Setup s;
         QVERIFY(s.start());
-        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, s.message(s.first), MessageAction::Archive));
         QCOMPARE(s.subjects(), QStringList{"Second"});
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Archived"));
         s.host->notices[0].undo();
-        QTRY_VERIFY(s.subjects().size() == 2 && !s.f.store->_message(s.first));
+        QTRY_VERIFY(s.subjects().size() == 2 && !findMessage(*s.f.store, s.first));
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
         s.f.loadMail(); // the service has it in the inbox again, under its new id
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
@@ -84,8 +86,8 @@ private slots:
         s.f.fault(s.path(s.second, "action"),
                   {{"status", 502}, {"body", R"({"error":"The mail server did not answer."})"}});
         s.f.store->selectedId = s.second;
-        QCOMPARE(s.f.store->visible()[0].integer("id"), s.second); // first in the list
-        await(act(*s.f.store, s.host, s.message(s.second), QStringLiteral("archive")));
+        QCOMPARE(visible(*s.f.store)[0].integer("id"), s.second); // first in the list
+        await(act(*s.f.store, s.host, s.message(s.second), MessageAction::Archive));
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
         QCOMPARE(s.f.store->selectedId, s.first); // the neighbour stays selected
         QCOMPARE(s.host->notices.size(), 1);
@@ -102,7 +104,7 @@ private slots:
                    {"body", QStringLiteral(R"({"error":"Allow.","reconnect":true,)"
                                            R"("mailbox_id":%1})")
                                 .arg(mailbox)}});
-        await(act(*s.f.store, s.host, s.message(s.first), QStringLiteral("move"),
+        await(act(*s.f.store, s.host, s.message(s.first), MessageAction::Move,
                   MoveTarget{QStringLiteral("12"), QStringLiteral("Projects")}));
         QCOMPARE(s.host->reconnects.size(), 1);
         QVERIFY(s.host->reconnects[0].sameObject(s.f.store->boxes[0]));
@@ -122,7 +124,7 @@ private slots:
         Setup s;
         QVERIFY(s.start());
         s.f.fault(s.path(s.first, "state"), answer);
-        auto running = s.f.store->setMessageState(s.first, {std::nullopt, true});
+        auto running = setMessageState(*s.f.store, s.first, {std::nullopt, true});
         QVERIFY(s.message(s.first).isTrue("flagged")); // flipped at once
         await(std::move(running));
         QVERIFY(!s.message(s.first).isTrue("flagged"));
@@ -133,7 +135,7 @@ private slots:
     void flagReachesTheService() {
         Setup s;
         QVERIFY(s.start());
-        await(s.f.store->setMessageState(s.first, {std::nullopt, true}));
+        await(setMessageState(*s.f.store, s.first, {std::nullopt, true}));
         s.f.loadMail();
         QVERIFY(s.message(s.first).isTrue("flagged"));
         QVERIFY(s.f.store->statusMessage.isEmpty());
@@ -143,10 +145,10 @@ private slots:
         Setup s;
         QVERIFY(s.start());
         Record archived = s.message(s.first);
-        await(act(*s.f.store, s.host, archived, QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, archived, MessageAction::Archive));
         s.f.store->messages.push_back(archived.copy()); // a refresh brought it back meanwhile
         s.host->notices[0].undo();
-        QTRY_VERIFY(!s.f.store->_message(s.first)); // merged with the service's copy
+        QTRY_VERIFY(!findMessage(*s.f.store, s.first)); // merged with the service's copy
         QCOMPARE(s.subjects(), (QStringList{"Second", "First"}));
     }
 };

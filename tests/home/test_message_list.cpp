@@ -3,6 +3,8 @@
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/message_list_pane.h"
 #include "client/store/mail_store.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -60,12 +62,12 @@ private slots:
         store.messages = {message(3, isoDaysAgo(0)), message(2, isoDaysAgo(0, 8)),
                           message(1, isoDaysAgo(1)), message(5, isoDaysAgo(100)),
                           message(4, isoDaysAgo(101))};
-        QCOMPARE(describe(listEntries(store, store.visible())),
+        QCOMPARE(describe(listEntries(store, visible(store))),
                  (QStringList{"# Today", "3", "2", "# Yesterday", "1", "# Older", "5", "4"}));
-        store.search("Subject");
-        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "search all");
-        store.search("S");
-        QCOMPARE(describe(listEntries(store, store.visible())).constLast(), "4");
+        search(store, "Subject");
+        QCOMPARE(describe(listEntries(store, visible(store))).constLast(), "search all");
+        search(store, "S");
+        QCOMPARE(describe(listEntries(store, visible(store))).constLast(), "4");
     }
 
     void snoozedViewSaysComingBackAndNamesItsScope() {
@@ -77,8 +79,8 @@ private slots:
         second.setText("snoozed_until",
                        QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate));
         store.messages = {first, second};
-        store.chooseFolder("Snoozed");
-        const RecordList visible = store.visible();
+        chooseFolder(store, "Snoozed");
+        const RecordList visible = tarnwick::visible(store);
         QCOMPARE(describe(listEntries(store, visible)), (QStringList{"# Coming back", "2", "1"}));
         QCOMPARE(listTitle(store), QStringLiteral("Inbox"));
         QCOMPARE(listSummary(store, visible), QStringLiteral("Snoozed · 2 messages"));
@@ -119,10 +121,10 @@ private slots:
         MailStore store;
         store.messages = {message(2, isoDaysAgo(0), false), message(1, isoDaysAgo(2))};
         store.drafts = {Record()};
-        store.chooseFolder(folder);
-        store.search(query);
+        chooseFolder(store, folder);
+        search(store, query);
         QCOMPARE(listTitle(store), title);
-        QCOMPARE(listSummary(store, store.visible()), summary);
+        QCOMPARE(listSummary(store, visible(store)), summary);
     }
 
     void emptyStatesByFirstMatchingCase_data() {
@@ -155,11 +157,11 @@ private slots:
     void searchAllButtonNeedsTwoCharactersInAnEmptyList() {
         MailStore store;
         MessageListPane pane(store, {});
-        store.search("z");
+        search(store, "z");
         pane.refresh();
         QCOMPARE(pane.emptyTitle(), QStringLiteral("No results"));
         QVERIFY(!pane.showsSearchAllButton());
-        store.search("zz");
+        search(store, "zz");
         pane.refresh();
         QVERIFY(pane.showsSearchAllButton());
     }
@@ -198,7 +200,7 @@ private slots:
         unread.setBool("flagged", true);
         store.messages = {unread};
         MessageListModel model(store);
-        model.refresh(store.visible());
+        model.refresh(visible(store));
         const QString sentence = model.data(model.index(1), Qt::AccessibleTextRole).toString();
         QVERIFY2(sentence.startsWith("Sender 7, Subject 7, "), qPrintable(sentence));
         QVERIFY(sentence.endsWith(", unread, flagged"));

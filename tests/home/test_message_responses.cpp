@@ -1,10 +1,13 @@
 // What the user's actions on the selected message lead to: which are ignored in which view,
 // and the notices, undo and reconnect prompt that report a move.
 #include "client/actions/message_actions.h"
+#include "client/store/combined_views.h"
 #include "tests/home/recording_host.h"
 #include "tests/home/store_fixture.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(tarnwick::MessageAction)
 
 using namespace tarnwick;
 using namespace tarnwick::testing;
@@ -28,25 +31,21 @@ class TestMessageResponses : public QObject {
     Q_OBJECT
 private slots:
     void ignoredActions_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<MessageAction>("action");
         QTest::addColumn<QString>("folderKey"); // the message's "folder"
         QTest::addColumn<bool>("live");
         QTest::addColumn<QString>("view"); // "" or the liveFolder marker
-        QTest::newRow("delete sent mail") << "delete"
-                                          << "sent" << false << "";
-        QTest::newRow("archive sent mail") << "archive"
-                                           << "sent" << false << "";
-        QTest::newRow("archive live mail") << "archive"
-                                           << "inbox" << true << "";
-        QTest::newRow("move live mail") << "move"
-                                        << "inbox" << true << "";
-        QTest::newRow("archive in combined Archive") << "archive"
-                                                     << "inbox" << false << "__ARCHIVE__";
-        QTest::newRow("delete in combined Archive") << "delete"
-                                                    << "inbox" << false << "__ARCHIVE__";
+        QTest::newRow("delete sent mail") << MessageAction::Delete << "sent" << false << "";
+        QTest::newRow("archive sent mail") << MessageAction::Archive << "sent" << false << "";
+        QTest::newRow("archive live mail") << MessageAction::Archive << "inbox" << true << "";
+        QTest::newRow("move live mail") << MessageAction::Move << "inbox" << true << "";
+        QTest::newRow("archive in combined Archive")
+            << MessageAction::Archive << "inbox" << false << markerOf(CombinedView::Archive);
+        QTest::newRow("delete in combined Archive")
+            << MessageAction::Delete << "inbox" << false << markerOf(CombinedView::Archive);
     }
     void ignoredActions() {
-        QFETCH(QString, action);
+        QFETCH(MessageAction, action);
         QFETCH(QString, folderKey);
         QFETCH(bool, live);
         QFETCH(QString, view);
@@ -70,17 +69,17 @@ private slots:
     void draftsViewIgnoresEverything() {
         Setup s;
         s.f.store->folder = QStringLiteral("Drafts");
-        respond(*s.f.store, s.host, QStringLiteral("reply"));
+        respond(*s.f.store, s.host, MessageAction::Reply);
         QVERIFY(s.host->composed.isEmpty());
     }
 
     void dispatch() {
         Setup s;
         s.f.store->messages[0].setText("sender", QStringLiteral("Bob Stone <bob@example.com>"));
-        respond(*s.f.store, s.host, QStringLiteral("reply_all"));
-        respond(*s.f.store, s.host, QStringLiteral("snooze"));
-        respond(*s.f.store, s.host, QStringLiteral("reconnect"));
-        respond(*s.f.store, s.host, QStringLiteral("rule"));
+        respond(*s.f.store, s.host, MessageAction::ReplyAll);
+        respond(*s.f.store, s.host, MessageAction::Snooze);
+        respond(*s.f.store, s.host, MessageAction::Reconnect);
+        respond(*s.f.store, s.host, MessageAction::Rule);
         QCOMPARE(s.host->composed, (QList<QPair<QString, qint64>>{{"reply_all", 1}}));
         QCOMPARE(s.host->snoozed, (QList<QPair<QString, qint64>>{{"snooze", 1}}));
         QCOMPARE(s.host->reconnects.size(), 1);
@@ -95,7 +94,7 @@ private slots:
         Setup s;
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.f.server.reply("POST", "/api/native/messages/1/undo/", {200, R"({"message":{"id":1}})"});
-        respond(*s.f.store, s.host, QStringLiteral("archive"));
+        respond(*s.f.store, s.host, MessageAction::Archive);
         QTRY_COMPARE(s.host->notices.size(), 1);
         const Notice& notice = s.host->notices[0];
         QCOMPARE(notice.text, QStringLiteral("Archived"));
@@ -109,17 +108,16 @@ private slots:
     }
 
     void confirmations_data() {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<MessageAction>("action");
         QTest::addColumn<QString>("folderName"); // null: none given
         QTest::addColumn<QString>("text");
-        QTest::newRow("delete") << "delete" << QString() << "Moved to Trash";
-        QTest::newRow("move with name") << "move"
-                                        << "Projects"
+        QTest::newRow("delete") << MessageAction::Delete << QString() << "Moved to Trash";
+        QTest::newRow("move with name") << MessageAction::Move << "Projects"
                                         << "Moved to Projects";
-        QTest::newRow("move without name") << "move" << QString() << "Moved to folder";
+        QTest::newRow("move without name") << MessageAction::Move << QString() << "Moved to folder";
     }
     void confirmations() {
-        QFETCH(QString, action);
+        QFETCH(MessageAction, action);
         QFETCH(QString, folderName);
         QFETCH(QString, text);
         Setup s;
@@ -140,8 +138,8 @@ private slots:
                          {500, R"({"error":"Mailbox is busy."})"});
         s.f.server.reply("POST", "/api/native/messages/2/action/",
                          {409, R"({"reconnect":true,"mailbox_id":1})"});
-        await(act(*s.f.store, s.host, s.f.store->messages[0], QStringLiteral("archive")));
-        await(act(*s.f.store, s.host, s.f.store->messages[1], QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, s.f.store->messages[0], MessageAction::Archive));
+        await(act(*s.f.store, s.host, s.f.store->messages[1], MessageAction::Archive));
         QCOMPARE(s.host->notices.size(), 1);
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Mailbox is busy."));
         QCOMPARE(s.host->notices[0].length, NoticeLength::Failure);
@@ -153,7 +151,7 @@ private slots:
         Setup s;
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.f.server.reply("POST", "/api/native/messages/1/undo/", {400, R"({"error":"Gone."})"});
-        await(act(*s.f.store, s.host, s.f.store->messages[0], QStringLiteral("archive")));
+        await(act(*s.f.store, s.host, s.f.store->messages[0], MessageAction::Archive));
         s.host->notices[0].undo();
         QTRY_COMPARE(s.host->notices.size(), 2);
         QCOMPARE(s.host->notices[1].text, QStringLiteral("Gone."));
@@ -163,10 +161,14 @@ private slots:
     void moveAsksForAFolder() {
         Setup s;
         s.f.server.reply("GET", "/api/native/mailboxes/1/folders/",
-                         {200, R"({"folders":[{"id":12,"name":"Projects"}]})"});
+                         {200, R"({"folders":[{"id":"inbox","name":"Inbox","kind":"inbox"},)"
+                               R"({"id":12,"name":"Projects"}]})"});
         s.f.server.reply("POST", "/api/native/messages/1/action/", {200, R"({"undo":true})"});
         s.host->folderToPick = recordOf(R"({"id":12,"name":"Projects"})");
         await(moveMessage(*s.f.store, s.host, s.f.store->messages[0]));
+        // The message's own folder (the inbox) is not offered.
+        QCOMPARE(s.host->offeredFolders.size(), size_t(1));
+        QCOMPARE(s.host->offeredFolders[0].text("name"), QStringLiteral("Projects"));
         QCOMPARE(s.f.server.requestsTo("/api/native/messages/1/action/")[0].body,
                  std::string(R"({"action":"move","folder":"12"})"));
         QCOMPARE(s.host->notices[0].text, QStringLiteral("Moved to Projects"));
@@ -178,7 +180,7 @@ private slots:
         slow.delay = std::chrono::milliseconds(200);
         s.f.server.reply("POST", "/api/native/messages/1/action/", slow);
         std::weak_ptr<ActionHost> weak = s.host;
-        auto running = act(*s.f.store, weak, s.f.store->messages[0], QStringLiteral("archive"));
+        auto running = act(*s.f.store, weak, s.f.store->messages[0], MessageAction::Archive);
         s.host.reset();
         await(std::move(running));
         QVERIFY(weak.expired());

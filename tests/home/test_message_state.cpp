@@ -1,6 +1,7 @@
 // Read and flag changes: written at once, sent with exactly the changed keys, put back when
 // the service does not confirm them.
 #include "client/actions/message_actions.h"
+#include "client/actions/message_state.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
 
@@ -35,12 +36,12 @@ private slots:
         StoreFixture f;
         f.store->messages = inboxOf({1});
         f.server.reply("POST", statePath, {200, R"({"ok":true,"provider":"tarnwick"})"});
-        MailStore::StateChange change;
+        StateChange change;
         if (read >= 0)
             change.isRead = read == 1;
         if (flag >= 0)
             change.flagged = flag == 1;
-        await(f.store->setMessageState(1, change));
+        await(setMessageState(*f.store, 1, change));
         auto seen = f.server.requestsTo(statePath);
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(seen[0].body), body);
@@ -55,7 +56,7 @@ private slots:
         CannedReply slow{200, R"({"ok":true})"};
         slow.delay = std::chrono::milliseconds(300);
         f.server.reply("POST", statePath, slow);
-        auto running = f.store->setMessageState(1, {std::nullopt, true});
+        auto running = setMessageState(*f.store, 1, {std::nullopt, true});
         QVERIFY(f.store->messages[0].isTrue("flagged"));
         await(std::move(running));
         QVERIFY(f.store->messages[0].isTrue("flagged"));
@@ -79,7 +80,7 @@ private slots:
             status, QTest::currentDataTag() == QByteArray("not JSON") ? "ok" : R"({"ok":true})"};
         answer.drop = drop;
         f.server.reply("POST", statePath, answer);
-        await(f.store->setMessageState(1, {true, true}));
+        await(setMessageState(*f.store, 1, {true, true}));
         QVERIFY(!f.store->messages[0].contains("is_read"));
         QVERIFY(!f.store->messages[0].contains("flagged"));
         QCOMPARE(f.store->statusMessage, connectionSentence);
@@ -91,7 +92,7 @@ private slots:
                           recordOf(R"({"id":2,"address":"d@e.f"})")};
         f.store->messages = inboxOf({1});
         f.server.reply("POST", statePath, {200, R"({"ok":true,"provider":"reconnect"})"});
-        await(f.store->setMessageState(1, {std::nullopt, true}));
+        await(setMessageState(*f.store, 1, {std::nullopt, true}));
         QVERIFY(f.store->messages[0].isTrue("flagged"));
         QVERIFY(f.store->boxes[0].isFalse("can_modify"));
         QVERIFY(!f.store->boxes[1].contains("can_modify"));

@@ -1,7 +1,8 @@
+#include "client/base/vault_keys.h"
 #include "client/store/cache_file.h"
 #include "client/store/cache_store.h"
 #include "client/store/mail_store.h"
-#include "client/base/vault_keys.h"
+#include "client/store/mail_store_p.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 
@@ -77,9 +78,7 @@ struct Device {
         return QByteArray::fromBase64(fakes.vault->values.value(name).toLatin1());
     }
     int writes() const { return int(fakes.vault->log.count("read cache_key")); }
-    QByteArray sealed(const QByteArray& plaintext) const {
-        return _sealCache(key(), plaintext);
-    }
+    QByteArray sealed(const QByteArray& plaintext) const { return sealCache(key(), plaintext); }
 };
 
 enum class Fault { Bytes27, EmptyPlaintext, FlipByte, OtherProfilesKey, NotAMap, ListOfLists };
@@ -222,7 +221,7 @@ private slots:
         Device device;
         device.store.messages = {message(1, "first")};
         auto running = device.store.saveCache();
-        QVERIFY(device.store._cacheFlush);
+        QVERIFY(StoreInternals::cacheFlush(device.store));
         std::vector<QCoro::Task<>> joined;
         for (int i = 0; i < 10; ++i)
             joined.push_back(device.store.saveCache());
@@ -231,7 +230,7 @@ private slots:
         for (auto& task : joined)
             await(std::move(task));
         QCOMPARE(device.writes(), 2);
-        QVERIFY(!device.store._cacheFlush);
+        QVERIFY(!StoreInternals::cacheFlush(device.store));
 
         MailStore reopened;
         await(reopened.loadCache());

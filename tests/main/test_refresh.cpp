@@ -1,4 +1,5 @@
 #include "client/later/snoozing.h"
+#include "client/store/mail_store_p.h"
 #include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
@@ -159,7 +160,7 @@ private slots:
         testing::await(std::move(second));
         testing::await(std::move(first));
         QCOMPARE(f.server.requestsTo("/api/native/bootstrap/").size(), std::size_t(1));
-        QCOMPARE(f.store._pendingSyncs, 0);
+        QCOMPARE(StoreInternals::pendingSyncs(f.store), 0);
     }
 
     void dueSnoozedMailWakesOnce() {

@@ -1,6 +1,6 @@
 #include "client/service/errors.h"
-#include "client/store/mail_store.h"
 #include "client/service/service_json.h"
+#include "client/store/mail_store.h"
 #include "client/store/reconnect_needed.h"
 #include "tests/support/await.h"
 #include "tests/support/scriptable_server.h"
@@ -28,19 +28,20 @@ private slots:
         QTest::addColumn<QString>("expected"); // a null string: decoding fails
         QByteArray utf8 = QStringLiteral("é").toUtf8();
         QTest::newRow("json is utf-8") << QByteArray("application/json") << utf8 << "é";
-        QTest::newRow("json rejects latin-1 bytes") << QByteArray("application/json")
-                                                    << QByteArray("\xe9") << QString();
+        QTest::newRow("json rejects latin-1 bytes")
+            << QByteArray("application/json") << QByteArray("\xe9") << QString();
         QTest::newRow("utf-8 charset") << QByteArray("text/plain; charset=UTF-8") << utf8 << "é";
-        QTest::newRow("quoted charset") << QByteArray("application/json; charset=\"utf-8\"") << utf8 << "é";
-        QTest::newRow("latin-1 charset") << QByteArray("application/json; charset=iso-8859-1")
-                                         << QByteArray("\xe9") << "é";
-        QTest::newRow("ascii accepts ascii") << QByteArray("text/plain; charset=us-ascii")
-                                             << QByteArray("ok") << "ok";
-        QTest::newRow("ascii rejects high bytes") << QByteArray("text/plain; charset=us-ascii")
-                                                  << QByteArray("\xe9") << QString();
+        QTest::newRow("quoted charset")
+            << QByteArray("application/json; charset=\"utf-8\"") << utf8 << "é";
+        QTest::newRow("latin-1 charset")
+            << QByteArray("application/json; charset=iso-8859-1") << QByteArray("\xe9") << "é";
+        QTest::newRow("ascii accepts ascii")
+            << QByteArray("text/plain; charset=us-ascii") << QByteArray("ok") << "ok";
+        QTest::newRow("ascii rejects high bytes")
+            << QByteArray("text/plain; charset=us-ascii") << QByteArray("\xe9") << QString();
         QTest::newRow("no content type is latin-1") << QByteArray() << QByteArray("\xe9") << "é";
-        QTest::newRow("unknown charset is latin-1") << QByteArray("text/html; charset=koi8-r")
-                                                    << QByteArray("\xe9") << "é";
+        QTest::newRow("unknown charset is latin-1")
+            << QByteArray("text/html; charset=koi8-r") << QByteArray("\xe9") << "é";
     }
     void decodesByCharset() {
         QFETCH(QByteArray, contentType);
@@ -57,17 +58,18 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error"); // null: the map is returned
-        QTest::newRow("ok") << 200 << QByteArray("application/json") << QByteArray("{\"a\":1}") << QString();
-        QTest::newRow("500 with error") << 500 << QByteArray("application/json")
-                                        << QByteArray("{\"error\":\"Mailbox is busy.\"}")
-                                        << "Mailbox is busy.";
+        QTest::newRow("ok") << 200 << QByteArray("application/json") << QByteArray("{\"a\":1}")
+                            << QString();
+        QTest::newRow("500 with error")
+            << 500 << QByteArray("application/json")
+            << QByteArray("{\"error\":\"Mailbox is busy.\"}") << "Mailbox is busy.";
         QTest::newRow("404 empty map") << 404 << QByteArray("application/json") << QByteArray("{}")
                                        << "Something went wrong. Try again.";
         QTest::newRow("200 list") << 200 << QByteArray("application/json") << QByteArray("[]")
                                   << "Tarnwick could not be reached. Try again.";
-        QTest::newRow("html error page") << 502 << QByteArray("text/html")
-                                         << QByteArray("<html>Bad gateway</html>")
-                                         << "Tarnwick could not be reached. Try again.";
+        QTest::newRow("html error page")
+            << 502 << QByteArray("text/html") << QByteArray("<html>Bad gateway</html>")
+            << "Tarnwick could not be reached. Try again.";
         QTest::newRow("latin-1 json") << 400 << QByteArray("application/json; charset=iso-8859-1")
                                       << QByteArray("{\"error\":\"Caf\xe9\"}") << "Café";
     }
@@ -78,11 +80,11 @@ private slots:
         QFETCH(QString, error);
         Reply reply = replyOf(contentType, body, status);
         if (error.isNull()) {
-            QCOMPARE(MailboxApi::_json(reply).integer("a"), 1);
+            QCOMPARE(MailboxApi::json(reply).integer("a"), 1);
             return;
         }
         try {
-            MailboxApi::_json(reply);
+            MailboxApi::json(reply);
             QFAIL("no AccountError");
         } catch (const AccountError& failure) {
             QCOMPARE(failure.message(), error);
@@ -91,27 +93,30 @@ private slots:
 
     void reconnectMarksTheMailbox() {
         MailStore store;
-        store.boxes = rowsFromJson(R"([{"id":3,"address":"a@x.org"},{"id":7,"address":"b@x.org","can_modify":true}])");
+        store.boxes = rowsFromJson(
+            R"([{"id":3,"address":"a@x.org"},{"id":7,"address":"b@x.org","can_modify":true}])");
         Reply reply = replyOf("application/json", R"({"reconnect":true,"mailbox_id":7})", 409);
         try {
-            LiveFolders::_liveJson(store, reply, 7);
+            LiveFolders::liveJson(store, reply, 7);
             QFAIL("no ReconnectNeeded");
         } catch (const ReconnectNeeded& needed) {
-            QCOMPARE(needed.toString(), QStringLiteral("Allow Tarnwick to manage mail in b@x.org to do this."));
+            QCOMPARE(needed.toString(),
+                     QStringLiteral("Allow Tarnwick to manage mail in b@x.org to do this."));
             QVERIFY(needed.mailbox().sameObject(store.boxes[1]));
         }
         QVERIFY(store.boxes[1].isFalse("can_modify"));
         QVERIFY(!store.boxes[0].contains("can_modify"));
 
         try {
-            LiveFolders::_liveJson(store, reply, 99);
+            LiveFolders::liveJson(store, reply, 99);
             QFAIL("no ReconnectNeeded");
         } catch (const ReconnectNeeded& needed) {
-            QCOMPARE(needed.toString(), QStringLiteral("Allow Tarnwick to manage mail in this account to do this."));
+            QCOMPARE(needed.toString(),
+                     QStringLiteral("Allow Tarnwick to manage mail in this account to do this."));
         }
         // A 409 without the reconnect mark is an ordinary failure.
         Reply conflict = replyOf("application/json", R"({"error":"Conflict."})", 409);
-        QVERIFY_THROWS_EXCEPTION(AccountError, LiveFolders::_liveJson(store, conflict, 7));
+        QVERIFY_THROWS_EXCEPTION(AccountError, LiveFolders::liveJson(store, conflict, 7));
     }
 
     void sendsExactRequests() {
@@ -150,7 +155,8 @@ private slots:
             QCOMPARE(failure.reason(), RequestFailed::Reason::TimedOut);
         }
         QVERIFY(timer.elapsed() < 1500);
-        QVERIFY_THROWS_EXCEPTION(RequestFailed, await(store.call(Endpoint{Verb::Get, "dropped/", 5000ms})));
+        QVERIFY_THROWS_EXCEPTION(RequestFailed,
+                                 await(store.call(Endpoint{Verb::Get, "dropped/", 5000ms})));
 
         store.server = QStringLiteral("http://127.0.0.1:1"); // nothing listens there
         QVERIFY_THROWS_EXCEPTION(RequestFailed, await(store.call(endpoints::bootstrap)));

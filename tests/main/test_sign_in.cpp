@@ -1,9 +1,9 @@
-#include "client/store/mail_store.h"
-#include "client/store/sign_in_texts.h"
 #include "client/app/root_window.h"
+#include "client/base/vault_keys.h"
 #include "client/session/ui/sign_in_screen.h"
 #include "client/session/ui/sign_out_dialog.h"
-#include "client/base/vault_keys.h"
+#include "client/store/mail_store.h"
+#include "client/store/sign_in_texts.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 #include "tests/support/service_process.h"
@@ -65,8 +65,9 @@ QString answerDialog(const QString& answer) {
 // Delivers a message to a@x.test now.
 void deliver(const QString& subject) {
     httplib::Client control("127.0.0.1", 8877);
-    QByteArray body = R"({"to":"a@x.test","sender":"Bob <bob@example.com>","body":"Hi","subject":")" +
-                      subject.toUtf8() + "\"}";
+    QByteArray body =
+        R"({"to":"a@x.test","sender":"Bob <bob@example.com>","body":"Hi","subject":")" +
+        subject.toUtf8() + "\"}";
     auto result = control.Post("/__test__/deliver", body.toStdString(), "application/json");
     QVERIFY(result && result->status == 200);
 }
@@ -88,7 +89,7 @@ class TestSignIn : public QObject {
 
     MailStore* device(MailStore& store, const Values& vault) {
         m_fakes->vault->values = vault;
-        await(store._readCredentials());
+        await(store.readSavedSession());
         return &store;
     }
 
@@ -213,13 +214,23 @@ private slots:
         QCOMPARE(shown.back(), std::make_pair(size_t(2), false));
         QCOMPARE(restarted.statusMessage, "");
 
+        // A failure of the session ends with it: the fresh sign-in screen shows no old error.
+        store.statusMessage =
+            QStringLiteral("Could not update the message. Check your connection.");
+        store.liveError = QStringLiteral("Could not load the folder.");
+        store.changed();
         const QString oldToken = *store.token;
         await(store.logout());
         QVERIFY(!store.token);
+        QCOMPARE(store.statusMessage, "");
+        QCOMPARE(store.liveError, "");
         QVERIFY(!vault.contains("token") && !vault.contains("cache_key"));
         QCOMPARE(vault.value("server"), kDev);
         QVERIFY(!QFile::exists(store.cacheFile()));
         QTRY_VERIFY(qobject_cast<SignIn*>(root.centralWidget()));
+        auto* fresh = qobject_cast<SignIn*>(root.centralWidget());
+        for (QLabel* label : fresh->findChildren<QLabel*>())
+            QVERIFY(!label->isVisibleTo(fresh) || !label->text().startsWith("Could not update"));
         Headers old{{QByteArray("Authorization"), "Bearer " + oldToken.toUtf8()}};
         Reply reply = await(store.client->send(kDev, endpoints::bootstrap, {}, old));
         QCOMPARE(reply.status, 401); // the service forgot the session too

@@ -1,3 +1,4 @@
+#include "client/store/mail_store_p.h"
 #include "client/store/sync.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
@@ -220,7 +221,7 @@ private slots:
         testing::await(f.store.sync());
         testing::await(f.store.refreshIfReady());
         QVERIFY(f.server.requests().empty());
-        QCOMPARE(f.store._pendingSyncs, 0);
+        QCOMPARE(StoreInternals::pendingSyncs(f.store), 0);
     }
 
     void listOrder_data() {
@@ -230,8 +231,8 @@ private slots:
         QTest::newRow("later first") << messageJson(1, "2026-01-02T00:00:00Z")
                                      << messageJson(2, "2026-01-01T00:00:00Z") << -1;
         QTest::newRow("offsets compared as instants")
-            << messageJson(1, "2026-01-01T10:00:00+02:00")
-            << messageJson(2, "2026-01-01T09:00:00Z") << 1;
+            << messageJson(1, "2026-01-01T10:00:00+02:00") << messageJson(2, "2026-01-01T09:00:00Z")
+            << 1;
         QTest::newRow("equal times: larger id first") << messageJson(5) << messageJson(9) << 1;
         QTest::newRow("missing time last") << QJsonObject{{"id", 99}} << messageJson(1) << 1;
         QTest::newRow("text ids: greater text first")

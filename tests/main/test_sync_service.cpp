@@ -60,8 +60,7 @@ Headers jsonOnly() {
 // A store signed in to the service, its session kept in the fake vault as a sign-in would.
 QCoro::Task<> signIn(MailStore& store, FakeSecureStore& vault, QString origin) {
     store.server = origin;
-    Reply reply =
-        co_await store.client->send(origin, endpoints::login, loginRequest(), jsonOnly());
+    Reply reply = co_await store.client->send(origin, endpoints::login, loginRequest(), jsonOnly());
     std::optional<Record> map = jsonMap(reply);
     if (reply.status != 200 || !map)
         throw AccountError(QStringLiteral("sign-in failed"));
@@ -119,7 +118,7 @@ private slots:
         // A restart that still holds only the older mail announces nothing again.
         MailStore restarted;
         restarted.persistCache = false;
-        testing::await(restarted._readCredentials());
+        testing::await(restarted.readSavedSession());
         restarted.messages = recordsOf({QJsonObject{{"id", first}}});
         testing::await(restarted.sync());
         QCOMPARE(restarted.messages.size(), std::size_t(2));

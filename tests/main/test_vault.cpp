@@ -1,6 +1,7 @@
+#include "client/base/vault_keys.h"
 #include "client/store/cache_store.h"
 #include "client/store/mail_store.h"
-#include "client/base/vault_keys.h"
+#include "client/store/mail_store_p.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
 
@@ -90,7 +91,7 @@ private slots:
     void readsTheActiveProfile() {
         QFETCH(Values, vault);
         Device device(vault);
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         QTEST(device.store.server, "server");
         QFETCH(QString, token);
         QCOMPARE(device.store.token, token.isNull() ? std::nullopt : std::optional(token));
@@ -120,7 +121,7 @@ private slots:
         if (!folded.isNull())
             values.insert("summary_folded", folded);
         Device device(values);
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         QCOMPARE(device.store.notifyAfter,
                  expectedMark < 0 ? std::nullopt : std::optional(expectedMark));
         QTEST(device.store.summaryFolded, "expectedFolded");
@@ -156,7 +157,7 @@ private slots:
 
     void switchingKeepsEachProfilesMailApart() {
         Device device({{"server", kDev}, {"token", "t1"}, {"email", "a@x"}});
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         device.cacheOneMessage("legacy mail");
         device.store.folder = "Unread";
         device.store.selectedId = 7;
@@ -189,7 +190,7 @@ private slots:
 
     void switchesDoNothingOutsideTheirProfile() {
         Device device({{"server", kProduction}, {"token", "t1"}});
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         device.fakes.vault->log.clear();
         await(device.store.switchToProduction());
         await(device.store.returnToSavedLegacyProfile());
@@ -199,15 +200,15 @@ private slots:
 
     void aSwitchWaitsForTheChainsBeforeTouchingTheVault() {
         Device device({{"server", kLegacy}, {"token", "t1"}});
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         auto slow = [&](Chain& chain, QString name) {
             return chain.run([&, name]() -> QCoro::Task<> {
                 co_await QCoro::sleepFor(30ms);
                 device.fakes.vault->log << name + " done";
             });
         };
-        auto sync = slow(device.store._syncChain, "sync");
-        auto upload = slow(device.store._draftUploads, "upload");
+        auto sync = slow(StoreInternals::syncChain(device.store), "sync");
+        auto upload = slow(StoreInternals::draftUploads(device.store), "upload");
         auto switching = device.store.switchToProduction();
         QVERIFY(device.store.switchingProfile);
         await(std::move(switching));
@@ -221,7 +222,7 @@ private slots:
 
     void aFailedSwitchClearsTheFlagAndReachesTheCaller() {
         Device device({{"server", kLegacy}});
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         device.fakes.vault->failWrites = true;
         QVERIFY_THROWS_EXCEPTION(VaultUnavailable, await(device.store.switchToProduction()));
         QVERIFY(!device.store.switchingProfile);
@@ -236,7 +237,7 @@ private slots:
                        {"production_token", "p1"},
                        {"production_email", "p@x"},
                        {"notify_after", "40"}});
-        await(device.store._readCredentials());
+        await(device.store.readSavedSession());
         device.cacheOneMessage("production mail");
         const QString productionFile = device.store.cacheFile();
         device.store.production = false;

@@ -1,4 +1,5 @@
 #include "client/notify/notifications.h"
+#include "client/notify/push_registration.h"
 #include "tests/main/store_fixture.h"
 #include "tests/support/await.h"
 
@@ -112,7 +113,7 @@ private slots:
     void noPushRequestOnTheDesktop() {
         StoreFixture f;
         QVERIFY(!testing::await(platformPushToken()));
-        testing::await(f.store._registerPush());
+        testing::await(registerPush(f.store));
         QVERIFY(f.server.requests().empty());
         QVERIFY(!f.store.pushRegistered);
     }

@@ -48,9 +48,9 @@ bool signIn(MailStore& store, const QString& origin) {
         QJsonDocument(
             QJsonObject{{"email", address}, {"password", "secret-pass"}, {"device", "screenshots"}})
             .toJson(QJsonDocument::Compact);
-    Record session = MailboxApi::_json(await(store.call(endpoints::login, request)));
+    Record session = MailboxApi::json(await(store.call(endpoints::login, request)));
     store.token = session.text("token");
-    store.boxes = rows(MailboxApi::_json(await(store.call(endpoints::bootstrap))), "mailboxes");
+    store.boxes = rows(MailboxApi::json(await(store.call(endpoints::bootstrap))), "mailboxes");
     return !store.token->isEmpty() && !store.boxes.empty();
 }
 

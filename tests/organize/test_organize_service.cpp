@@ -1,6 +1,7 @@
 // Rules and snoozing against the bundled service: the rule editor and the rules dialog as the
 // user drives them, and the snooze command with its notices and Undo.
 #include "client/actions/rule_template.h"
+#include "client/views/visible_list.h"
 #include "client/base/message_facts.h"
 #include "client/organize/rules.h"
 #include "client/organize/snooze_message.h"
@@ -38,7 +39,7 @@ QString uniqueSubject(const char* what) {
 QList<qint64> archivedIds() {
     Request request;
     request.query.addQueryItem(QStringLiteral("folder"), QStringLiteral("archive"));
-    Record page = MailboxApi::_json(await(shared->store->call(endpoints::archivePage, request)));
+    Record page = MailboxApi::json(await(shared->store->call(endpoints::archivePage, request)));
     QList<qint64> ids;
     for (const Record& message : rows(page, "messages"))
         ids << message.integer("id").value_or(0);
@@ -66,7 +67,7 @@ LaterTimes fixedLater(std::optional<QDateTime> answer) {
 
 std::optional<Record> serviceCopy(qint64 id) {
     shared->loadMail();
-    return shared->store->_message(id);
+    return findMessage(*shared->store, id);
 }
 
 } // namespace
@@ -85,7 +86,7 @@ private slots:
     void aRuleMadeFromAMessageArchivesTheSendersNextMail() {
         qint64 first = shared->deliver(uniqueSubject("First"), "2025-06-03T10:00:00Z");
         shared->loadMail();
-        Record message = *shared->store->_message(first);
+        Record message = *findMessage(*shared->store, first);
 
         RuleEditor editor(*shared->store, ruleTemplateFor(message), nullptr);
         editor.show();
@@ -167,18 +168,18 @@ private slots:
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
         QDateTime until = QDateTime::currentDateTime().addSecs(3 * 3600);
-        await(snoozeMessage(*shared->store, host, *shared->store->_message(id), "snooze",
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
                             fixedLater(until)));
         QCOMPARE(host->notices.size(), 1);
         QCOMPARE(host->notices[0].text, QStringLiteral("Snoozed until Today 17:00"));
         QCOMPARE(host->notices[0].length, NoticeLength::UntilDismissed);
-        QVERIFY(isSnoozed(*shared->store->_message(id)));
+        QVERIFY(isSnoozed(*findMessage(*shared->store, id)));
         QVERIFY(isSnoozed(*serviceCopy(id))); // the service holds the time too
 
         host->notices[0].undo();
-        QTRY_VERIFY(!isSnoozed(*shared->store->_message(id)));
+        QTRY_VERIFY(!isSnoozed(*findMessage(*shared->store, id)));
         QTRY_VERIFY(!isSnoozed(*serviceCopy(id)));
-        QCOMPARE(shared->store->_message(id)->kind("snoozed_until"), ValueKind::Null);
+        QCOMPARE(findMessage(*shared->store, id)->kind("snoozed_until"), ValueKind::Null);
         QCOMPARE(host->notices.size(), 1); // undo says nothing more
     }
 
@@ -186,9 +187,9 @@ private slots:
         qint64 id = shared->deliver(uniqueSubject("Back"), "2025-06-03T12:00:00Z");
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
-        await(snoozeMessage(*shared->store, host, *shared->store->_message(id), "snooze",
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
                             fixedLater(QDateTime::currentDateTime().addDays(1))));
-        await(snoozeMessage(*shared->store, host, *shared->store->_message(id), "unsnooze",
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Unsnooze,
                             fixedLater(std::nullopt)));
         QCOMPARE(host->notices.size(), 2);
         QCOMPARE(host->notices[1].text, QStringLiteral("Back in your inbox"));
@@ -200,7 +201,7 @@ private slots:
         qint64 id = shared->deliver(uniqueSubject("Kept"), "2025-06-03T12:30:00Z");
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
-        await(snoozeMessage(*shared->store, host, *shared->store->_message(id), "snooze",
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
                             fixedLater(std::nullopt)));
         QVERIFY(host->notices.isEmpty());
         QVERIFY(!isSnoozed(*serviceCopy(id)));
@@ -212,11 +213,11 @@ private slots:
         auto host = std::make_shared<RecordingHost>();
         shared->fault(QStringLiteral("messages/%1/snooze/").arg(id),
                       {{"status", 500}, {"body", "{\"error\":\"Snoozing is resting.\"}"}});
-        await(snoozeMessage(*shared->store, host, *shared->store->_message(id), "snooze",
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
                             fixedLater(QDateTime::currentDateTime().addDays(1))));
         QCOMPARE(host->notices.size(), 1);
         QCOMPARE(host->notices[0].text, QStringLiteral("Snoozing is resting."));
-        QVERIFY(!isSnoozed(*shared->store->_message(id)));
+        QVERIFY(!isSnoozed(*findMessage(*shared->store, id)));
     }
 };
 

@@ -47,10 +47,10 @@ private slots:
         QCOMPARE(editor.folderBox()->count(), 2);
         QCOMPARE(editor.folderBox()->currentIndex(), -1);
         choose(editor.folderBox(), 0);
-        QCOMPARE(editor._body().value("folder").toString(), QStringLiteral("10"));
+        QCOMPARE(editor.requestBody().value("folder").toString(), QStringLiteral("10"));
 
         choose(editor.accountBox(), 2); // another account: its own folders, none chosen
-        QCOMPARE(editor._body().value("folder").toString(), QString());
+        QCOMPARE(editor.requestBody().value("folder").toString(), QString());
         QTRY_COMPARE(editor.folderState(), RuleEditor::FolderState::Failed);
     }
 
@@ -63,7 +63,7 @@ private slots:
         RuleEditor editor(f.store, rule, nullptr);
         QCOMPARE(editor.windowTitle(), QStringLiteral("Edit rule"));
         QCOMPARE(editor.folderState(), RuleEditor::FolderState::Loading);
-        const QJsonObject body = editor._body();
+        const QJsonObject body = editor.requestBody();
         QCOMPARE(body.value("folder").toString(), QStringLiteral("11"));
         QCOMPARE(body.value("folder_name").toString(), QStringLiteral("Travel"));
         QCOMPARE(body.value("mailbox_id").toInteger(), 1);

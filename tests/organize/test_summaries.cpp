@@ -204,7 +204,7 @@ private slots:
         Fixture f;
         f.server.reply("POST", translatePath, {200, translationReply, "application/json", 50ms});
         Summary bar(f.store, f.message, nullptr);
-        bar._menu(QStringLiteral("Spanish"));
+        bar.chooseMenuEntry(QStringLiteral("Spanish"));
         QVERIFY(f.message.contains("translating"));
         QTRY_VERIFY(f.message.isTrue("show_translation"));
         QVERIFY(!Summary::otherLanguage.isEmpty() && Summary::otherLanguage.at(0) == QChar(0));

@@ -53,7 +53,7 @@ private slots:
     void escape() {
         QFETCH(QString, text);
         QFETCH(QString, escaped);
-        QCOMPARE(_escape(text), escaped);
+        QCOMPARE(internal::escape(text), escaped);
     }
 
     void links_data() {
@@ -75,7 +75,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, links);
         QStringList found;
-        for (auto it = _url().globalMatch(text); it.hasNext();)
+        for (auto it = internal::url().globalMatch(text); it.hasNext();)
             found << it.next().captured();
         QCOMPARE(found, links);
     }

@@ -1,7 +1,7 @@
 // The "Move to folder" dialog: choosing a folder, an empty list, and a refused list that
 // closes the dialog and offers to reconnect.
-#include "client/service/errors.h"
 #include "client/reader/ui/move_folder_dialog.h"
+#include "client/service/errors.h"
 #include "tests/support/await.h"
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -75,6 +76,11 @@ private slots:
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 shown = shown || label->text() == QStringLiteral("This account has no folders.");
             QVERIFY(shown);
+            // Its one button is plain text, like the other dialogs' buttons.
+            QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+            QCOMPARE(buttons.size(), 1);
+            QCOMPARE(buttons[0]->text(), QStringLiteral("Cancel"));
+            QVERIFY(buttons[0]->icon().isNull());
             dialog->reject();
         });
         QVERIFY(!await(std::move(picking), 5000));

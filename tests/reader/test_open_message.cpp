@@ -1,5 +1,7 @@
 // Opening a message: selection, marking read, fetching the HTML body once; and the
 // conversation a message belongs to.
+#include "client/reader/conversation.h"
+#include "client/reader/open_message.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
 
@@ -32,15 +34,15 @@ private slots:
         slowBody.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slowBody);
         f.server.reply("POST", statePath, {200, R"({"ok":true})"});
-        auto opening = f.store->openMessage(1);
+        auto opening = openMessage(*f.store, 1);
         QCOMPARE(f.store->selectedId, qint64(1));
         QVERIFY(f.store->messages[0].isTrue("is_read")); // without waiting for the service
-        QVERIFY(f.store->isLoadingBody(1));
+        QVERIFY(isLoadingBody(*f.store, 1));
         await(std::move(opening));
-        QVERIFY(!f.store->isLoadingBody(1));
+        QVERIFY(!isLoadingBody(*f.store, 1));
         QCOMPARE(f.store->messages[0].text("html"), QStringLiteral("<p>Hi</p>"));
         QCOMPARE(f.server.requestsTo(bodyPath)[0].header("Authorization"), "Bearer secret");
-        await(f.store->openMessage(1)); // fetched once per run
+        await(openMessage(*f.store, 1)); // fetched once per run
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(1));
     }
 
@@ -50,7 +52,7 @@ private slots:
         message.setBool("archived", true);
         message.setText("html", QString());
         f.store->messages = {message};
-        await(f.store->openMessage(1));
+        await(openMessage(*f.store, 1));
         QTest::qWait(50);
         QVERIFY(f.store->messages[0].isFalse("is_read"));
         QVERIFY(f.server.requests().empty());
@@ -76,7 +78,7 @@ private slots:
         f.store->messages = {message};
         if (!signedIn)
             f.store->token.reset();
-        await(f.store->openMessage(1));
+        await(openMessage(*f.store, 1));
         QVERIFY(f.server.requestsTo(bodyPath).empty());
     }
 
@@ -85,7 +87,7 @@ private slots:
         f.store->messages = {inboxOf({1})[0]};
         f.store->messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {200, R"({"message":{"id":1}})"});
-        await(f.store->openMessage(1));
+        await(openMessage(*f.store, 1));
         QVERIFY(f.store->messages[0].isText("html"));
         QCOMPARE(f.store->messages[0].text("html"), QString());
     }
@@ -103,10 +105,10 @@ private slots:
         f.store->messages = {inboxOf({1})[0]};
         f.store->messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {status, body.toStdString()});
-        await(f.store->openMessage(1));
+        await(openMessage(*f.store, 1));
         QVERIFY(!f.store->messages[0].contains("html"));
-        QVERIFY(!f.store->isLoadingBody(1));
-        await(f.store->openMessage(1)); // tried again
+        QVERIFY(!isLoadingBody(*f.store, 1));
+        await(openMessage(*f.store, 1)); // tried again
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(2));
     }
 
@@ -116,8 +118,8 @@ private slots:
         CannedReply slow{200, R"({"message":{"html":"<p>late</p>"}})"};
         slow.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slow);
-        auto first = f.store->loadBody(1);
-        await(f.store->loadBody(1)); // returns at once: a fetch runs
+        auto first = loadBody(*f.store, 1);
+        await(loadBody(*f.store, 1)); // returns at once: a fetch runs
         Record removed = f.store->messages[0];
         f.store->messages.clear(); // the message went away meanwhile
         await(std::move(first));
@@ -140,12 +142,12 @@ private slots:
         f.store->messages[3].setInteger("mailbox_id", 2); // another mailbox
         f.store->messages[2].setText("received_at", QStringLiteral("2025-06-03T10:59:00Z"));
         f.store->messages[5].setText("received_at", QStringLiteral("bad")); // counts as 1970
-        QCOMPARE(idsOf(f.store->conversation(f.store->messages[1])),
+        QCOMPARE(idsOf(tarnwick::conversation(*f.store, f.store->messages[1])),
                  (QList<qint64>{6, 1, 3})); // oldest first; equal times by id
         Record live = f.store->messages[1].copy();
         live.setBool("live", true);
-        QVERIFY(f.store->conversation(live).empty());
-        QVERIFY(f.store->conversation(inboxOf({9})[0]).empty()); // no thread key
+        QVERIFY(tarnwick::conversation(*f.store, live).empty());
+        QVERIFY(tarnwick::conversation(*f.store, inboxOf({9})[0]).empty()); // no thread key
     }
 };
 

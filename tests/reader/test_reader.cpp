@@ -7,13 +7,16 @@
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
 #include "client/reader/ui/reader.h"
+#include "client/store/combined_views.h"
 #include "client/theme/palette.h"
+#include "client/widgets/tool_button.h"
 #include "tests/home/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -36,9 +39,9 @@ bool showsText(QWidget* root, const QString& text) {
     return false;
 }
 
-void openView(MailStore& store, const char* marker) {
+void openView(MailStore& store, CombinedView combined) {
     Record view;
-    view.setText("id", QString::fromLatin1(marker));
+    view.setText("id", markerOf(combined));
     store.liveFolder = view;
 }
 
@@ -103,11 +106,11 @@ private slots:
         if (kind.startsWith(u"live"))
             message.setBool("live", true);
         if (kind == u"live-junk")
-            openView(*f.store, "__JUNK__");
+            openView(*f.store, CombinedView::Junk);
         if (kind == u"live-trash")
-            openView(*f.store, "__TRASH__");
+            openView(*f.store, CombinedView::Trash);
         if (kind == u"archive-view")
-            openView(*f.store, "__ARCHIVE__");
+            openView(*f.store, CombinedView::Archive);
         ToolbarPlan plan =
             planToolbar(*f.store, message, widthClassOf(width),
                         inWindow ? ReaderPlace::Window : ReaderPlace::Pane, BackButton::Hidden);
@@ -130,6 +133,65 @@ private slots:
         QCOMPARE(plan.entries.last().state, StateAction::ClearFlag);
     }
 
+    // A notification that changes nothing keeps every widget, the body's scroll position and
+    // its selection; a flag or read change redraws only the toolbar's controls, in place.
+    void updatesInPlace() {
+        StoreFixture f;
+        f.store->messages = inboxOf({1});
+        Record message = f.store->messages[0];
+        message.setText("body", QStringLiteral("A line of the message.\n").repeated(300));
+        f.store->selectedId = 1;
+        Reader reader(*f.store, nullptr);
+        reader.resize(900, 500);
+        reader.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        auto* body = reader.findChild<MessageBody*>();
+        QVERIFY(body);
+        QScrollBar* scroll = body->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 200);
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(30);
+        cursor.setPosition(60, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+        const QString selected = body->textCursor().selectedText();
+        scroll->setValue(scroll->maximum() / 2);
+        const int position = scroll->value();
+        QVERIFY(!selected.isEmpty());
+        auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        settle();
+        const QList<QWidget*> before = reader.findChildren<QWidget*>();
+
+        f.store->changed();
+        settle();
+        QCOMPARE(reader.findChildren<QWidget*>(), before);
+        QCOMPARE(scroll->value(), position);
+        QCOMPARE(body->textCursor().selectedText(), selected);
+
+        auto buttonNamed = [&reader](const QString& name) {
+            for (ToolButton* button : reader.findChildren<ToolButton*>()) {
+                if (button->accessibleName() == name)
+                    return button;
+            }
+            return static_cast<ToolButton*>(nullptr);
+        };
+        QWidget* toolbar = buttonNamed("Flag")->parentWidget();
+        auto* header = reader.findChild<MessageHeader*>();
+        message.setBool("flagged", true);
+        f.store->changed();
+        settle();
+        QVERIFY(buttonNamed("Clear flag") && !buttonNamed("Flag"));
+        QCOMPARE(buttonNamed("Clear flag")->parentWidget(), toolbar);
+        message.setBool("is_read", false);
+        f.store->changed();
+        settle();
+        QVERIFY(buttonNamed("Mark as read") && !buttonNamed("Mark as unread"));
+        QCOMPARE(buttonNamed("Mark as read")->parentWidget(), toolbar);
+        QCOMPARE(reader.findChildren<MessageHeader*>(), QList<MessageHeader*>{header});
+        QCOMPARE(reader.findChildren<MessageBody*>(), QList<MessageBody*>{body});
+        QCOMPARE(scroll->value(), position);
+        QCOMPARE(body->textCursor().selectedText(), selected);
+    }
+
     void emptyStateInDrafts() {
         StoreFixture f;
         f.store->messages = inboxOf({1});
@@ -149,7 +211,7 @@ private slots:
             "<WORK@o.org>\"}");
         QSet<QString> own{"me@home.org", "work@o.org"};
         QStringList addresses;
-        for (const Person& person : _Header::_people(message, own))
+        for (const Person& person : MessageHeader::otherPeople(message, own))
             addresses << person.address;
         QCOMPARE(addresses, (QStringList{"ann@x.org", "bob@y.org", "other@z.org"}));
     }
@@ -169,10 +231,10 @@ private slots:
         QFETCH(bool, canFind);
         QFETCH(QStringList, titles);
         Record message = recordOf("{\"sender\":\"Ann <a@x.org>\",\"recipients\":\"b@y.org\"}");
-        _Header::Hooks hooks;
+        MessageHeader::Hooks hooks;
         if (canFind)
             hooks.findMailWith = [](const QString&) {};
-        _Header header(message, {}, hooks, HeaderLayout::TimeBeside, nullptr);
+        MessageHeader header(message, {}, hooks, HeaderLayout::TimeBeside, nullptr);
         QStringList shown;
         for (const auto& entry : header.menuEntries())
             shown << entry.title;
@@ -187,7 +249,7 @@ private slots:
         f.store->boxes = {recordOf("{\"id\":1,\"address\":\"Work@o.org\"}")};
         QCOMPARE(ownAddresses(*f.store), (QSet<QString>{"me@home.org", "work@o.org"}));
         Record message = recordOf("{\"sender\":\"\",\"recipients\":\"work@o.org\"}");
-        _Header header(message, ownAddresses(*f.store), {}, HeaderLayout::TimeBelow, nullptr);
+        MessageHeader header(message, ownAddresses(*f.store), {}, HeaderLayout::TimeBelow, nullptr);
         QVERIFY(header.findChild<QLabel*>() != nullptr);
         bool unknown = false;
         for (QLabel* label : header.findChildren<QLabel*>())
@@ -215,7 +277,7 @@ private slots:
         Reader reader(*f.store, nullptr);
         QStringList actions;
         ReaderHooks hooks;
-        hooks.onAction = [&actions](const QString& action) { actions << action; };
+        hooks.onAction = [&actions](MessageAction action) { actions << nameOf(action); };
         reader.setHooks(hooks);
         QString text = QStringLiteral("Archive, delete and read status don't reach a@b.c yet.");
         QCOMPARE(showsText(&reader, text), shown);
@@ -238,9 +300,9 @@ private slots:
         ReaderHooks hooks;
         hooks.showNotice = [&notices](const Notice& notice) { notices << notice.text; };
         reader.setHooks(hooks);
-        auto* header = reader.findChild<_Header*>();
+        auto* header = reader.findChild<MessageHeader*>();
         QVERIFY(header);
-        header->_personMenu(QPoint(10, 10));
+        header->personMenu(QPoint(10, 10));
         auto* menu = reader.findChild<QMenu*>();
         QVERIFY(menu);
         QAction* copy = menu->actions().last();
@@ -256,7 +318,7 @@ private slots:
         for (Record& message : f.store->messages)
             message.setText("thread", QStringLiteral("t"));
         bool expanded = false;
-        _Conversation folded(
+        Conversation folded(
             *f.store, f.store->messages[0], Folding::Folded, [&expanded] { expanded = true; },
             nullptr);
         QVERIFY(showsText(&folded, QStringLiteral("4 more messages in this conversation")));
@@ -265,7 +327,7 @@ private slots:
         QCOMPARE(showAll->text(), QStringLiteral("Show all 4"));
         showAll->click();
         QVERIFY(expanded);
-        _Conversation all(*f.store, f.store->messages[0], Folding::Expanded, {}, nullptr);
+        Conversation all(*f.store, f.store->messages[0], Folding::Expanded, {}, nullptr);
         QVERIFY(!all.findChild<QPushButton*>());
         all.resize(600, all.sizeHint().height());
         all.show();
@@ -278,7 +340,7 @@ private slots:
                 QVERIFY(cells[i - 1]->geometry().right() < cells[i]->geometry().left());
         }
         f.store->messages.pop_back(); // a thread of four lists all three others, no button
-        _Conversation four(*f.store, f.store->messages[0], Folding::Folded, {}, nullptr);
+        Conversation four(*f.store, f.store->messages[0], Folding::Folded, {}, nullptr);
         QVERIFY(!four.findChild<QPushButton*>());
         QVERIFY(showsText(&four, QStringLiteral("3 more messages in this conversation")));
     }
@@ -287,7 +349,7 @@ private slots:
         Record sent =
             recordOf("{\"folder\":\"sent\",\"recipients\":\"Bea Lund <bea@x.org>, c@d.e\"}");
         sent.setText("body", QStringLiteral("  Thanks,\n\n see   you "));
-        auto texts = _Conversation::rowTexts(sent);
+        auto texts = Conversation::rowTexts(sent);
         QCOMPARE(texts.who, QStringLiteral("You → Bea Lund"));
         QCOMPARE(texts.snippet, QStringLiteral("Thanks, see you"));
     }
@@ -328,7 +390,7 @@ private slots:
             *f.store, message, [&notices](const Notice& notice) { notices << notice.text; },
             nullptr);
         bar.show();
-        await(bar._open(f.store->attachmentLists[1].attachments[0]));
+        await(bar.open(f.store->attachmentLists[1].attachments[0]));
         QCOMPARE(f.platform.urls->opened.size(), opens ? 1 : 0);
         QCOMPARE(notices, opens ? QStringList{} : QStringList{"Could not open a.pdf."});
     }
@@ -343,7 +405,7 @@ private slots:
         await(Attachments::loadAttachments(*f.store, message));
         f.platform.clock->current = f.platform.clock->current.addSecs(9 * 60);
         AttachmentBar bar(*f.store, message, {}, nullptr);
-        await(bar._open(f.store->attachmentLists[1].attachments[0]));
+        await(bar.open(f.store->attachmentLists[1].attachments[0]));
         QVERIFY(f.platform.urls->opened.isEmpty());
         QCOMPARE(f.server.requestsTo(path).size(), size_t(2));
     }

@@ -1,8 +1,10 @@
-#include "client/store/mail_store.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
 #include "client/search/search_match.h"
 #include "client/search/substring.h"
+#include "client/store/mail_store.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 #include "tests/search/message_fixtures.h"
 #include "tests/support/fakes.h"
 
@@ -61,8 +63,8 @@ QList<qint64> freshSearch(const RecordList& messages, const QString& text) {
     MailStore fresh;
     for (const Record& message : messages)
         fresh.messages.push_back(message.copy());
-    fresh.search(text);
-    return idsOf(fresh.visible());
+    search(fresh, text);
+    return idsOf(visible(fresh));
 }
 
 } // namespace
@@ -201,8 +203,7 @@ private slots:
             << QByteArray(R"({"preview":"Lunch on Friday"})") << "friday" << true;
         QTest::newRow("body preferred to preview")
             << QByteArray(R"({"body":"","preview":"Lunch on Friday"})") << "friday" << false;
-        QTest::newRow("colon term")
-            << QByteArray(R"({"body":"see foo:bar"})") << "foo:bar" << true;
+        QTest::newRow("colon term") << QByteArray(R"({"body":"see foo:bar"})") << "foo:bar" << true;
     }
     void matchesMessages() {
         QFETCH(QByteArray, json);
@@ -251,8 +252,8 @@ private slots:
 
     void haystackStaysWithTheRecordObject() {
         Record record = message(R"({"subject":"Old"})");
-        auto first = _haystack(record);
-        QCOMPARE(_haystack(record).get(), first.get());
+        auto first = internal::haystack(record);
+        QCOMPARE(internal::haystack(record).get(), first.get());
         QCOMPARE(QString::fromUtf8(first->subject()), QStringLiteral("old"));
 
         record.setText("subject", "New"); // edited in place: the computed texts stay
@@ -277,14 +278,14 @@ private slots:
                           message(R"({"id":2,"subject":"Lunch"})"),
                           message(R"({"id":3,"folder":"sent","subject":"Invoice 13"})")};
         QSignalSpy notified(&store, &MailStore::storeChanged);
-        store.search(QStringLiteral("invoice"));
+        search(store, QStringLiteral("invoice"));
         QCOMPARE(notified.size(), 1);
-        QCOMPARE(idsOf(store.visible()), QList<qint64>{1});
-        QCOMPARE(store.searchQuery().terms.constData(), store.searchQuery().terms.constData());
-        store.chooseFolder(QStringLiteral("Sent")); // the text survives a change of view
-        QCOMPARE(idsOf(store.visible()), QList<qint64>{3});
-        store.search(QString());
-        QCOMPARE(store.visible().size(), size_t(1));
+        QCOMPARE(idsOf(visible(store)), QList<qint64>{1});
+        QCOMPARE(searchQuery(store).terms.constData(), searchQuery(store).terms.constData());
+        chooseFolder(store, QStringLiteral("Sent")); // the text survives a change of view
+        QCOMPARE(idsOf(visible(store)), QList<qint64>{3});
+        search(store, QString());
+        QCOMPARE(visible(store).size(), size_t(1));
     }
 
     // Typing on skips messages an earlier search ruled out; whatever the order of searches,
@@ -305,24 +306,24 @@ private slots:
         MailStore store;
         store.messages = narrowingFixture();
         for (const QString& text : typed) {
-            store.search(text);
-            QCOMPARE(idsOf(store.visible()), freshSearch(store.messages, text));
-            QCOMPARE(idsOf(store.visible()), freshSearch(store.messages, text)); // again
+            search(store, text);
+            QCOMPARE(idsOf(visible(store)), freshSearch(store.messages, text));
+            QCOMPARE(idsOf(visible(store)), freshSearch(store.messages, text)); // again
         }
     }
     void typingOnStillSeesChangedFlagsAndOtherStores() {
         MailStore store, other;
         store.messages = narrowingFixture();
         other.messages = store.messages; // the same record objects
-        store.search(QStringLiteral("is:unread inv"));
-        QCOMPARE(idsOf(store.visible()), QList<qint64>{2});
-        other.search(QStringLiteral("lunch")); // marks the shared texts for its own run
-        QCOMPARE(idsOf(other.visible()), QList<qint64>{2});
+        search(store, QStringLiteral("is:unread inv"));
+        QCOMPARE(idsOf(visible(store)), QList<qint64>{2});
+        search(other, QStringLiteral("lunch")); // marks the shared texts for its own run
+        QCOMPARE(idsOf(visible(other)), QList<qint64>{2});
         store.messages[0].setBool("is_read", false);
-        store.search(QStringLiteral("is:unread invo"));
-        QCOMPARE(idsOf(store.visible()), (QList<qint64>{1, 2}));
-        other.search(QStringLiteral("lunch b"));
-        QCOMPARE(idsOf(other.visible()), QList<qint64>{2});
+        search(store, QStringLiteral("is:unread invo"));
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{1, 2}));
+        search(other, QStringLiteral("lunch b"));
+        QCOMPARE(idsOf(visible(other)), QList<qint64>{2});
     }
 
     void leavesSearchEverywhereWhenTheTextChanges() {
@@ -334,16 +335,16 @@ private slots:
         store.liveMessages = {message(R"({"id":-1,"subject":"unrelated"})")};
         store.query = QStringLiteral("invoice");
 
-        store.search(QStringLiteral(" invoice ")); // same text once trimmed: results stay
+        search(store, QStringLiteral(" invoice ")); // same text once trimmed: results stay
         QCOMPARE(store.folder, QStringLiteral("All folders"));
-        QCOMPARE(idsOf(store.visible()), QList<qint64>{-1}); // not filtered again
+        QCOMPARE(idsOf(visible(store)), QList<qint64>{-1}); // not filtered again
 
         QSignalSpy notified(&store, &MailStore::storeChanged);
-        store.search(QStringLiteral("invoice2"));
+        search(store, QStringLiteral("invoice2"));
         QCOMPARE(notified.size(), 1);
         QCOMPARE(store.folder, QStringLiteral("Flagged"));
         QVERIFY(!store.liveFolder);
-        QCOMPARE(idsOf(store.visible()), QList<qint64>{1});
+        QCOMPARE(idsOf(visible(store)), QList<qint64>{1});
     }
 };
 

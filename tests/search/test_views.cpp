@@ -1,5 +1,7 @@
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
 #include "tests/search/message_fixtures.h"
 #include "tests/support/fakes.h"
 
@@ -59,8 +61,8 @@ private slots:
                           R"("snoozed_until":"2025-06-10T13:30:00+02:00"})")
             << inbox << 0 << 0;
         QTest::newRow("unreadable snooze time is not snoozed")
-            << QByteArray(R"({"id":1,"address":"ann@example.com","snoozed_until":"soon"})")
-            << inbox << 0 << 0;
+            << QByteArray(R"({"id":1,"address":"ann@example.com","snoozed_until":"soon"})") << inbox
+            << 0 << 0;
     }
     void viewsAndCountsOfOneMessage() {
         QFETCH(QByteArray, json);
@@ -68,14 +70,14 @@ private slots:
         MailStore store;
         store.messages = {message(json.constData())};
         for (const QString& view : kViews) {
-            store.chooseFolder(view);
-            QCOMPARE(std::pair(view, store.visible().size()),
+            chooseFolder(store, view);
+            QCOMPARE(std::pair(view, visible(store).size()),
                      std::pair(view, size_t(shownIn.contains(view))));
         }
-        QTEST(store.unreadCount(), "unread");
-        QTEST(store.unreadCount(QStringLiteral("ann@example.com")), "unread");
-        QCOMPARE(store.unreadCount(QStringLiteral("Ann@Example.com")), 0);
-        QTEST(store.flaggedCount(), "flagged");
+        QTEST(unreadCount(store), "unread");
+        QTEST(unreadCount(store, QStringLiteral("ann@example.com")), "unread");
+        QCOMPARE(unreadCount(store, QStringLiteral("Ann@Example.com")), 0);
+        QTEST(flaggedCount(store), "flagged");
     }
 
     void wokenMailSortsAtItsWakeTimeAndUnreadableDatesLast() {
@@ -89,14 +91,14 @@ private slots:
             message(R"({"id":5,"received_at":"2025-06-09T08:00:00Z",)"
                     R"("snoozed_until":"2025-06-08T11:00:00Z"})"),
         };
-        QCOMPARE(idsOf(store.visible()), (QList<qint64>{4, 1, 3, 5, 2}));
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{4, 1, 3, 5, 2}));
     }
 
     void withoutSnoozeTimesTheListKeepsItsOrder() {
         MailStore store;
         store.messages = {message(R"({"id":1,"received_at":"2025-01-01T00:00:00Z"})"),
                           message(R"({"id":2,"received_at":"2025-06-01T00:00:00Z"})")};
-        QCOMPARE(idsOf(store.visible()), (QList<qint64>{1, 2}));
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{1, 2}));
     }
 
     void snoozedViewListsSoonestWakingFirst() {
@@ -107,8 +109,8 @@ private slots:
             message(R"({"id":3,"snoozed_until":"2025-06-20T08:00:00Z"})"),
             message(R"({"id":4,"snoozed_until":"2025-06-01T08:00:00Z"})"),
         };
-        store.chooseFolder(QStringLiteral("Snoozed"));
-        QCOMPARE(idsOf(store.visible()), (QList<qint64>{2, 3, 1}));
+        chooseFolder(store, QStringLiteral("Snoozed"));
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{2, 3, 1}));
     }
 
     void serverSideViewShowsItsMessagesAsLoaded() {
@@ -119,38 +121,38 @@ private slots:
             message(R"({"id":-1,"folder":"junk","received_at":"2020-01-01T00:00:00Z"})"),
             message(R"({"id":-2,"folder":"sent","snoozed_until":"2030-01-01T00:00:00Z",)"
                     R"("received_at":"2025-01-01T00:00:00Z","is_read":false})")};
-        QCOMPARE(idsOf(store.visible()), (QList<qint64>{-1, -2}));
-        QCOMPARE(store.unreadCount(), 1);
-        QCOMPARE(store.flaggedCount(), 1);
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{-1, -2}));
+        QCOMPARE(unreadCount(store), 1);
+        QCOMPARE(flaggedCount(store), 1);
     }
 
     void selectionBelongsToTheListItWasMadeIn() {
         MailStore store;
         store.messages = {message(R"({"id":7})")};
         QSignalSpy notified(&store, &MailStore::storeChanged);
-        store.choose(7);
+        choose(store, 7);
         QCOMPARE(notified.size(), 1);
-        QVERIFY(store.selected() && store.selected()->sameObject(store.messages[0]));
+        QVERIFY(selected(store) && selected(store)->sameObject(store.messages[0]));
 
         store.liveFolder = message(R"({"id":"__TRASH__"})");
         store.liveMessages = {message(R"({"id":-3})")};
-        QVERIFY(!store.selected());
-        store.choose(-3);
-        QCOMPARE(store.selected()->integer("id"), -3);
+        QVERIFY(!selected(store));
+        choose(store, -3);
+        QCOMPARE(selected(store)->integer("id"), -3);
 
-        store.chooseFolder(QStringLiteral("All inboxes"));
+        chooseFolder(store, QStringLiteral("All inboxes"));
         QVERIFY(!store.liveFolder && store.liveMessages.empty() && !store.selectedId);
-        store.choose(7);
-        store.chooseFolder(QStringLiteral("All inboxes"));
-        QVERIFY(!store.selected());
+        choose(store, 7);
+        chooseFolder(store, QStringLiteral("All inboxes"));
+        QVERIFY(!selected(store));
     }
 
     void lookupFindsLiveMessagesOnlyInArchive_data() {
         QTest::addColumn<QString>("marker");
         QTest::addColumn<bool>("found");
-        QTest::newRow("archive") << "__ARCHIVE__" << true;
-        QTest::newRow("junk") << "__JUNK__" << false;
-        QTest::newRow("search") << "__SEARCH__" << false;
+        QTest::newRow("archive") << markerOf(CombinedView::Archive) << true;
+        QTest::newRow("junk") << markerOf(CombinedView::Junk) << false;
+        QTest::newRow("search") << markerOf(CombinedView::Search) << false;
     }
     void lookupFindsLiveMessagesOnlyInArchive() {
         QFETCH(QString, marker);
@@ -159,9 +161,9 @@ private slots:
         store.liveFolder = Record();
         store.liveFolder->setText("id", marker);
         store.liveMessages = {message(R"({"id":-1})"), message(R"({"id":1,"live":true})")};
-        QVERIFY(store._message(1)->sameObject(store.messages[0]));
-        QTEST(store._message(-1).has_value(), "found");
-        QVERIFY(!store._message(2));
+        QVERIFY(findMessage(store, 1)->sameObject(store.messages[0]));
+        QTEST(findMessage(store, -1).has_value(), "found");
+        QVERIFY(!findMessage(store, 2));
     }
 
     void countsUnsyncedDrafts() {

@@ -41,6 +41,8 @@ public:
 
     int port() const { return service_.port(); }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
+    // The service's database file; files that belong to it lie beside it.
+    QString databasePath() const { return service_.databasePath(); }
 
     Reply get(const std::string& path, const std::string& token = {}) const;
     Reply post(const std::string& path, const nlohmann::json& body,

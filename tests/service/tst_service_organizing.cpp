@@ -1,6 +1,5 @@
-// Organising mail on the service: rules, live server folders, search in all folders, the
-// junk counter, mailbox settings and removal, and the honest refusals of what this service
-// cannot do (other providers, assistants).
+// Organising mail on the service: rules on every way mail arrives and on "run", live server
+// folders, search in all folders, the junk counter, mailbox settings and removal.
 #include "service_process.h"
 
 #include <QTest>
@@ -21,6 +20,11 @@ private slots:
     void initTestCase();
     void rulesLifecycle();
     void rulesApplyToArrivingMail();
+    void everyActionOnArrival_data();
+    void everyActionOnArrival();
+    void rulesActOnMailSentToOwnMailbox();
+    void rulesActOnDemoDeliveries();
+    void runActsOnlyWhereItChangesSomething();
     void invalidRules_data();
     void invalidRules();
     void browseFoldersPagesAndActs();
@@ -33,6 +37,9 @@ private slots:
 
 private:
     nlohmann::json mailbox(const std::function<bool(const nlohmann::json&)>& match);
+    std::int64_t createRule(const nlohmann::json& rule);
+    nlohmann::json message(std::int64_t id);
+    nlohmann::json rule(std::int64_t id);
 
     ServiceProcess service_;
     std::string token_;
@@ -50,6 +57,25 @@ nlohmann::json ServiceOrganizing::mailbox(const std::function<bool(const nlohman
     for (const auto& box : reply.json["mailboxes"]) {
         if (match(box)) {
             return box;
+        }
+    }
+    return nullptr;
+}
+
+std::int64_t ServiceOrganizing::createRule(const nlohmann::json& rule) {
+    const Reply created = service_.post("/api/native/rules/", rule, token_);
+    return created.status == 200 ? created.json["rule"]["id"].get<std::int64_t>() : 0;
+}
+
+nlohmann::json ServiceOrganizing::message(std::int64_t id) {
+    return service_.get("/api/native/messages/" + std::to_string(id) + "/", token_).json["message"];
+}
+
+nlohmann::json ServiceOrganizing::rule(std::int64_t id) {
+    const Reply rules = service_.get("/api/native/rules/", token_);
+    for (const auto& found : rules.json["rules"]) {
+        if (found["id"] == id) {
+            return found;
         }
     }
     return nullptr;
@@ -113,6 +139,169 @@ void ServiceOrganizing::rulesApplyToArrivingMail() {
     QCOMPARE(service_.get("/api/native/messages/" + std::to_string(other) + "/", token_)
                  .json["message"]["folder"],
              "inbox");
+}
+
+void ServiceOrganizing::everyActionOnArrival_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("folder"); // the message's "folder" afterwards
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("flagged");
+    QTest::newRow("read") << "read"
+                          << "inbox" << true << false;
+    QTest::newRow("flag") << "flag"
+                          << "inbox" << false << true;
+    QTest::newRow("archive") << "archive"
+                             << "archive" << false << false;
+    QTest::newRow("move") << "move"
+                          << "custom" << false << false;
+    QTest::newRow("delete") << "delete"
+                            << "trash" << false << false;
+}
+
+void ServiceOrganizing::everyActionOnArrival() {
+    QFETCH(QString, action);
+    QFETCH(QString, folder);
+    QFETCH(bool, read);
+    QFETCH(bool, flagged);
+    const auto own = mailbox([](const auto& box) { return box["provider"] == "tarnwick"; });
+    const std::string token = "arrival-" + action.toStdString();
+    const std::int64_t ruleId = createRule({{"mailbox_id", own["id"]},
+                                            {"field", "subject"},
+                                            {"contains", token},
+                                            {"action", action.toStdString()},
+                                            {"folder", action == "move" ? "Receipts" : ""},
+                                            {"folder_name", action == "move" ? "Receipts" : ""}});
+    QVERIFY(ruleId > 0);
+    const std::int64_t id = service_.deliver({{"to", kDemo},
+                                              {"sender", "news@example.com"},
+                                              {"subject", "About " + token},
+                                              {"body", "text"}});
+    const auto arrived = message(id);
+    QCOMPARE(arrived["folder"], folder.toStdString());
+    QCOMPARE(arrived["is_read"], read);
+    QCOMPARE(arrived["flagged"], flagged);
+    QCOMPARE(rule(ruleId)["hits"], 1);
+    // Mail of another account is not this rule's business.
+    const auto other = mailbox(
+        [](const auto& box) { return box["provider"] == "google" && box["can_modify"] == true; });
+    const std::int64_t elsewhere = service_.deliver({{"to", other["address"]},
+                                                     {"sender", "news@example.com"},
+                                                     {"subject", "About " + token},
+                                                     {"body", "text"}});
+    QCOMPARE(message(elsewhere)["folder"], "inbox");
+    QCOMPARE(service_.del("/api/native/rules/" + std::to_string(ruleId) + "/", token_).status, 200);
+}
+
+void ServiceOrganizing::rulesActOnMailSentToOwnMailbox() {
+    const auto own = mailbox([](const auto& box) { return box["provider"] == "tarnwick"; });
+    const std::int64_t ruleId = createRule({{"mailbox_id", nullptr},
+                                            {"field", "subject"},
+                                            {"contains", "note to self"},
+                                            {"action", "flag"}});
+    QVERIFY(ruleId > 0);
+    const Reply saved = service_.post("/api/native/drafts/",
+                                      {{"id", "self-note-1"},
+                                       {"version", 0},
+                                       {"mailbox_id", own["id"]},
+                                       {"recipient", kDemo},
+                                       {"cc", ""},
+                                       {"bcc", ""},
+                                       {"subject", "Note to self"},
+                                       {"body", "Buy milk."},
+                                       {"html", ""},
+                                       {"reply_to_id", nullptr}},
+                                      token_);
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(service_
+                 .post("/api/native/send/",
+                       {{"id", "self-note-1"}, {"version", saved.json["draft"]["version"]}}, token_)
+                 .status,
+             200);
+    int seen = 0;
+    for (const auto& found : service_.allChanges(token_)) {
+        if (found["subject"] == "Note to self") {
+            ++seen;
+            // Rules watch arriving mail: the inbox copy, never the Sent copy.
+            QCOMPARE(found["flagged"], found["folder"] == "inbox");
+        }
+    }
+    QCOMPARE(seen, 2);
+    QCOMPARE(rule(ruleId)["hits"], 1);
+    QCOMPARE(service_.del("/api/native/rules/" + std::to_string(ruleId) + "/", token_).status, 200);
+}
+
+void ServiceOrganizing::rulesActOnDemoDeliveries() {
+    ServiceProcess demo;
+    QVERIFY(demo.start({"--demo-email", "gil@tarnwick.test", "--demo-password", "gil-password-1",
+                        "--demo-messages", "50", "--deliver-every", "1"}));
+    const std::string token = demo.login("gil@tarnwick.test", "gil-password-1");
+    QVERIFY(!token.empty());
+    // Every demo message names its sender's address.
+    QCOMPARE(
+        demo.post(
+                "/api/native/rules/",
+                {{"mailbox_id", nullptr}, {"field", "from"}, {"contains", "@"}, {"action", "flag"}},
+                token)
+            .status,
+        200);
+    std::int64_t newest = 0;
+    for (const auto& found : demo.allChanges(token)) {
+        newest = std::max(newest, found["id"].get<std::int64_t>());
+    }
+    nlohmann::json delivered;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const auto& found : demo.allChanges(token)) {
+                if (found["id"].get<std::int64_t>() > newest && found["folder"] == "inbox") {
+                    delivered = found;
+                    return true;
+                }
+            }
+            return false;
+        }(),
+        10000);
+    QCOMPARE(delivered["flagged"], true);
+    QVERIFY(demo.get("/api/native/rules/", token).json["rules"][0]["hits"].get<int>() >= 1);
+}
+
+void ServiceOrganizing::runActsOnlyWhereItChangesSomething() {
+    const auto readOnly = mailbox([](const auto& box) { return box["can_modify"] == false; });
+    QVERIFY(readOnly.is_object());
+    std::vector<std::int64_t> matching;
+    for (const std::string& to : {kDemo, readOnly["address"].get<std::string>()}) {
+        matching.push_back(service_.deliver(
+            {{"to", to}, {"sender", "x@example.com"}, {"subject", "run-me now"}, {"body", "b"}}));
+    }
+    const std::int64_t unrelated = service_.deliver(
+        {{"to", kDemo}, {"sender", "x@example.com"}, {"subject", "leave me"}, {"body", "b"}});
+    // Made after the mail arrived, so only "run" acts on it.
+    const std::int64_t reading = createRule({{"mailbox_id", nullptr},
+                                             {"field", "subject"},
+                                             {"contains", "RUN-ME"},
+                                             {"action", "read"}});
+    QVERIFY(reading > 0);
+    const std::string readPath = "/api/native/rules/" + std::to_string(reading) + "/";
+    QCOMPARE(service_.postRaw(readPath + "run/", "", token_).json["acted"], 2);
+    QCOMPARE(message(matching[0])["is_read"], true);
+    QCOMPARE(message(matching[1])["is_read"], true);
+    QCOMPARE(message(unrelated)["is_read"], false);
+    // Nothing left to change: a second run acts on nothing and counts nothing.
+    QCOMPARE(service_.postRaw(readPath + "run/", "", token_).json["acted"], 0);
+    QCOMPARE(rule(reading)["hits"], 2);
+
+    // The read-and-send mailbox does not let the service move its mail: the rule leaves it.
+    const std::int64_t archiving = createRule({{"mailbox_id", nullptr},
+                                               {"field", "subject"},
+                                               {"contains", "run-me"},
+                                               {"action", "archive"}});
+    const std::string archivePath = "/api/native/rules/" + std::to_string(archiving) + "/";
+    QCOMPARE(service_.postRaw(archivePath + "run/", "", token_).json["acted"], 1);
+    QCOMPARE(message(matching[0])["folder"], "archive");
+    QCOMPARE(message(matching[1])["folder"], "inbox");
+    QCOMPARE(service_.postRaw("/api/native/rules/999999/run/", "", token_).status, 404);
+    for (const std::string& path : {readPath, archivePath}) {
+        QCOMPARE(service_.del(path, token_).status, 200);
+    }
 }
 
 void ServiceOrganizing::invalidRules_data() {
@@ -271,7 +460,7 @@ void ServiceOrganizing::mailboxGroupSignatureAndRemoval() {
     QCOMPARE(grouped.json["mailbox"]["group"], "Errands");
     const Reply signed_ = service_.patch(path, {{"signature", "-- \nFay"}}, token_);
     QCOMPARE(signed_.json["mailbox"]["signature"], "-- \nFay");
-    QCOMPARE(service_.patch(path, {{"label", "x"}}, token_).status, 400);
+    QCOMPARE(service_.patch(path, {{"colour", "x"}}, token_).status, 400);
 
     QCOMPARE(service_.del(path, token_).status, 200);
     QVERIFY(mailbox([&](const auto& box) { return box["id"] == shopping["id"]; }).is_null());
@@ -292,10 +481,6 @@ void ServiceOrganizing::honestRefusals_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
-    QTest::newRow("connect imap") << "POST"
-                                  << "/api/native/mailboxes/" << 501;
-    QTest::newRow("oauth") << "POST"
-                           << "/api/native/oauth/google/start/" << 501;
     QTest::newRow("summary of a missing message") << "POST"
                                                   << "/api/native/messages/999999/summary/" << 404;
     QTest::newRow("discover gmail")
@@ -320,7 +505,7 @@ void ServiceOrganizing::honestRefusals() {
         QVERIFY(reply.json["error"].is_string());
     } else if (path.contains("gmail")) {
         QCOMPARE(reply.json["provider"], "google");
-        QCOMPARE(reply.json["oauth"], false);
+        QCOMPARE(reply.json["oauth"], true);
     } else {
         QCOMPARE(reply.json["imap_host"], "imap.corp.example");
         QCOMPARE(reply.json["guessed"], true);

@@ -202,9 +202,8 @@ void ServiceSessions::stopsCleanlyWhileLongPollsWait() {
     const std::string token = service.login("ivy@tarnwick.test", "ivy-password-1");
     std::vector<std::future<Reply>> parked;
     for (int i = 0; i < 3; ++i) {
-        parked.push_back(std::async(std::launch::async, [&] {
-            return service.get("/api/native/wait/?after=0", token);
-        }));
+        parked.push_back(std::async(
+            std::launch::async, [&] { return service.get("/api/native/wait/?after=0", token); }));
     }
     QTest::qWait(300);
     QElapsedTimer timer;

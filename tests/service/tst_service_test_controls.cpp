@@ -19,6 +19,8 @@ private slots:
     void faultMatchesByPathPrefixOnly();
     void faultDelaysThenAnswersNormally();
     void faultDropsTheConnection();
+    void dropBeforeOrAfterHandling_data();
+    void dropBeforeOrAfterHandling();
     void resetClearsFaults();
     void invalidControls_data();
     void invalidControls();
@@ -88,6 +90,33 @@ void ServiceTestControls::faultDropsTheConnection() {
     QCOMPARE(service_.get("/api/native/changes/?after=0", token_).status, 200);
 }
 
+void ServiceTestControls::dropBeforeOrAfterHandling_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("close"); // the JSON value of "close"
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("true, full path") << "/api/native/messages/" << QByteArray("true") << false;
+    QTest::newRow("before, relative path") << "messages/" << QByteArray(R"("before")") << false;
+    QTest::newRow("after, relative path") << "messages/" << QByteArray(R"("after")") << true;
+    QTest::newRow("after, full path")
+        << "/api/native/messages/" << QByteArray(R"("after")") << true;
+}
+
+void ServiceTestControls::dropBeforeOrAfterHandling() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, close);
+    QFETCH(bool, handled);
+    const std::int64_t id = service_.deliver({{"to", "gus@tarnwick.test"},
+                                              {"sender", "a@example.com"},
+                                              {"subject", "Drop"},
+                                              {"folder", "junk"}}); // out of the synced lists
+    const std::string message = "/api/native/messages/" + std::to_string(id) + "/";
+    const nlohmann::json fault = {{"path", path.toStdString()},
+                                  {"close", nlohmann::json::parse(close.toStdString())}};
+    QCOMPARE(service_.post("/__test__/fault", fault).status, 200);
+    QCOMPARE(service_.post(message + "state/", {{"flagged", true}}, token_).status, -1);
+    QCOMPARE(service_.get(message, token_).json["message"]["flagged"], handled);
+}
+
 void ServiceTestControls::resetClearsFaults() {
     service_.post("/__test__/fault", {{"path", "/api/native/"}, {"status", 503}, {"times", 50}});
     QCOMPARE(service_.get("/api/native/bootstrap/", token_).status, 503);
@@ -112,6 +141,10 @@ void ServiceTestControls::invalidControls_data() {
     QTest::newRow("deliver unknown folder")
         << "/__test__/deliver"
         << QByteArray(R"({"to":"gus@tarnwick.test","sender":"a@b.co","folder":"Nowhere"})") << 400;
+    QTest::newRow("fault path outside the api, relative")
+        << "/__test__/fault" << QByteArray(R"({"path":"","status":500})") << 400;
+    QTest::newRow("fault unknown close")
+        << "/__test__/fault" << QByteArray(R"({"path":"messages/","close":"later"})") << 400;
     QTest::newRow("fault negative after")
         << "/__test__/fault" << QByteArray(R"({"path":"/api/native/","after":-1})") << 400;
     QTest::newRow("mailbox for an unknown account")

@@ -174,6 +174,16 @@ void ServiceUnits::options_data() {
                                         "--wait-seconds",
                                         "2"}
                          << true;
+    QTest::newRow("public origin and waiting polls")
+        << QStringList{"--public-origin", "https://[::1]:8443/", "--max-waiting-polls", "4096"}
+        << true;
+    QTest::newRow("public origin with a path")
+        << QStringList{"--public-origin", "https://mail.example.org/tarnwick"} << false;
+    QTest::newRow("public origin without scheme")
+        << QStringList{"--public-origin", "mail.example.org"} << false;
+    QTest::newRow("public origin with a user")
+        << QStringList{"--public-origin", "http://me@mail.example.org"} << false;
+    QTest::newRow("no waiting polls") << QStringList{"--max-waiting-polls", "0"} << false;
     QTest::newRow("demo email alone") << QStringList{"--demo-email", "a@b.co"} << false;
     QTest::newRow("too many messages")
         << QStringList{"--demo-email", "a@b.co",          "--demo-password",
@@ -198,6 +208,9 @@ void ServiceUnits::options() {
     if (accepted && arguments.contains("--user")) {
         QCOMPARE(parsed.options.users.at(0).password, std::string("p:w"));
         QCOMPARE(parsed.options.waitHold, std::chrono::milliseconds(2000));
+    }
+    if (accepted && arguments.contains("--public-origin")) {
+        QCOMPARE(parsed.options.publicOrigin, std::string("https://[::1]:8443"));
     }
 }
 
@@ -224,6 +237,7 @@ struct DemoSummary {
     std::set<std::string> providers, kinds, types;
     int mailboxes = 0, readOnly = 0, broken = 0, messages = 0, html = 0, arabic = 0;
     int quotedSenders = 0, plainSenders = 0, drafts = 0, scheduled = 0, threads = 0;
+    int boxesWithJunkAndTrash = 0;
     bool timesInRange = true, idsFollowArrival = true;
     std::string fingerprint;
 };
@@ -276,6 +290,13 @@ DemoSummary fillAndSummarise(const QString& path, std::uint64_t seed) {
                             "GROUP BY thread HAVING COUNT(*) > 1)");
     threads.step();
     s.threads = int(threads.integer(0));
+    auto filed =
+        tx.query("SELECT COUNT(*) FROM mailboxes b WHERE "
+                 "EXISTS (SELECT 1 FROM messages WHERE mailbox_id = b.id AND kind = 'junk') "
+                 "AND EXISTS (SELECT 1 FROM messages WHERE mailbox_id = b.id AND "
+                 "kind = 'trash')");
+    filed.step();
+    s.boxesWithJunkAndTrash = int(filed.integer(0));
     return s;
 }
 
@@ -289,6 +310,7 @@ void ServiceUnits::demoAccountIsRealisticAndRepeatable() {
     QCOMPARE(a.readOnly, 1);
     QCOMPARE(a.broken, 1);
     QCOMPARE(a.messages, 600);
+    QCOMPARE(a.boxesWithJunkAndTrash, a.mailboxes); // the combined Junk and Trash show all
     QVERIFY(a.timesInRange);
     QVERIFY(a.idsFollowArrival);
     QCOMPARE(a.kinds,

@@ -4,12 +4,13 @@
 #include "client/attachments/ui/attachment_chip.h"
 #include "client/attachments/ui/flow_layout.h"
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
 #include "client/platform/platform.h"
-#include "client/widgets/text_style.h"
-#include "client/widgets/icons.h"
+#include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
+#include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -24,15 +25,25 @@ namespace {
 
 QString countText(qsizetype count) {
     if (count == 1)
-        return QStringLiteral("1 attachment");
-    return QString::number(count) + QStringLiteral(" attachments");
+        return QCoreApplication::translate("AttachmentBar", "1 attachment");
+    return QCoreApplication::translate("AttachmentBar", "%1 attachments").arg(count);
 }
 
 Notice couldNotOpen(const QString& name) {
     Notice notice;
-    notice.text = QStringLiteral("Could not open ") + name + u'.';
+    notice.text = QCoreApplication::translate("AttachmentBar", "Could not open %1.").arg(name);
     notice.length = NoticeLength::Failure;
     return notice;
+}
+
+// What the bar shows, as one text to compare: its chips stay while it is the same.
+QString shownState(const std::optional<AttachmentListState>& entry) {
+    if (!entry)
+        return QStringLiteral("none");
+    QStringList parts{QString::number(int(entry->status))};
+    for (const Record& attachment : entry->attachments)
+        parts << QString::fromUtf8(attachment.toJsonText());
+    return parts.join(u'\n');
 }
 
 } // namespace
@@ -62,8 +73,12 @@ void AttachmentBar::clear() {
 }
 
 void AttachmentBar::redraw() {
-    clear();
     std::optional<AttachmentListState> entry = Attachments::attachmentsOf(m_store, m_message);
+    QString shown = shownState(entry);
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    clear();
     using Status = AttachmentListState::Status;
     if (!entry || (entry->status == Status::Loaded && entry->attachments.empty())) {
         hide();
@@ -87,7 +102,7 @@ void AttachmentBar::showLoading() {
     busy->setTextVisible(false);
     busy->setFixedSize(16, 4);
     row->addWidget(busy);
-    auto* text = new QLabel(QStringLiteral("Loading attachments…"), line);
+    auto* text = new QLabel(tr("Loading attachments…"), line);
     styleText(text, sub(), 12.5);
     row->addWidget(text, 1);
     layout()->addWidget(line);
@@ -100,10 +115,10 @@ void AttachmentBar::showFailed() {
     auto* clip = new QLabel(line);
     clip->setPixmap(iconPixmap(Icon::Attachment, themeColor(sub()), 16, devicePixelRatioF()));
     row->addWidget(clip);
-    auto* text = new QLabel(QStringLiteral("Could not load the attachments."), line);
+    auto* text = new QLabel(tr("Could not load the attachments."), line);
     styleText(text, sub(), 12.5);
     row->addWidget(text);
-    auto* retry = new QPushButton(QStringLiteral("Try again"), line);
+    auto* retry = new QPushButton(tr("Try again"), line);
     setButtonKind(retry, ButtonKind::Text);
     connect(retry, &QPushButton::clicked, this, [this] {
         m_store.attachmentLists.remove(m_message.integer("id").value_or(0));
@@ -124,12 +139,12 @@ void AttachmentBar::showList(const RecordList& attachments) {
         flow->addWidget(new AttachmentChip(
             attachment.text("name"), attachment.text("type"),
             attachment.integer("size").value_or(qint64(attachment.number("size"))),
-            [this, attachment] { detach(_open(attachment)); }, {}, chips));
+            [this, attachment] { detach(open(attachment)); }, {}, chips));
     }
     layout()->addWidget(chips);
 }
 
-QCoro::Task<> AttachmentBar::_open(Record attachment) {
+QCoro::Task<> AttachmentBar::open(Record attachment) {
     QPointer<AttachmentBar> self(this);
     MailStore& store = m_store;
     Record message = m_message;

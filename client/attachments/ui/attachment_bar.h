@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TestReader;
+
 namespace tarnwick {
 
 class MailStore;
@@ -20,10 +22,11 @@ public:
     AttachmentBar(MailStore& store, Record message, std::function<void(const Notice&)> showNotice,
                   QWidget* parent);
 
-    // Opens one attachment record.
-    QCoro::Task<> _open(Record attachment);
-
 private:
+    friend class ::TestReader; // its tests reach these directly
+
+    // Opens one attachment record.
+    QCoro::Task<> open(Record attachment);
     void redraw();
     void clear();
     void showLoading();
@@ -33,6 +36,7 @@ private:
     MailStore& m_store;
     Record m_message;
     std::function<void(const Notice&)> m_showNotice;
+    QString m_shown;
 };
 
 } // namespace tarnwick

@@ -2,9 +2,9 @@
 
 #include "client/attachments/file_size.h"
 #include "client/attachments/ui/file_icon.h"
+#include "client/theme/ui/theme.h"
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/text_style.h"
-#include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,7 @@ AttachmentChip::AttachmentChip(const QString& name, const QString& type, qint64 
     setStyleSheet(QStringLiteral("#attachmentChip{border:1px solid %1;border-radius:8px;}")
                       .arg(themeColor(line()).name()));
     setMaximumWidth(260);
-    setToolTip(m_open ? QStringLiteral("Open ") + name : name);
+    setToolTip(m_open ? tr("Open %1").arg(name) : name);
     if (m_open)
         setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -46,8 +46,8 @@ AttachmentChip::AttachmentChip(const QString& name, const QString& type, qint64 
     if (remove) {
         auto* close = new QToolButton(this);
         close->setIcon(makeIcon(Icon::Close, themeColor(sub()), 14));
-        close->setToolTip(QStringLiteral("Remove"));
-        close->setAccessibleName(QStringLiteral("Remove"));
+        close->setToolTip(tr("Remove"));
+        close->setAccessibleName(tr("Remove"));
         close->setAutoRaise(true);
         connect(close, &QToolButton::clicked, this, [remove] { remove(); });
         row->addWidget(close);

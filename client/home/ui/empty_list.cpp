@@ -1,9 +1,11 @@
 #include "client/home/ui/empty_list.h"
 
+#include "client/base/shown_text.h"
 #include "client/home/ui/home_texts.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,28 +26,28 @@ QLabel* label(const QString& text, const QFont& font, Argb color, QWidget* paren
 
 EmptyListText emptyListText(const QString& query, const QString& folder) {
     if (!query.isEmpty())
-        return {Icon::SearchOff, QStringLiteral("No results"),
-                QStringLiteral("Try different words or a sender.")};
+        return {Icon::SearchOff, QCoreApplication::translate("EmptyList", "No results"),
+                QCoreApplication::translate("EmptyList", "Try different words or a sender.")};
     if (folder == texts::draftsView)
-        return {Icon::Drafts, QStringLiteral("No drafts"),
-                QStringLiteral("Messages you start appear here.")};
+        return {Icon::Drafts, QCoreApplication::translate("EmptyList", "No drafts"),
+                QCoreApplication::translate("EmptyList", "Messages you start appear here.")};
     if (folder == texts::unreadView)
-        return {Icon::DoneAll, QStringLiteral("All caught up"),
-                QStringLiteral("You have no unread mail.")};
+        return {Icon::DoneAll, QCoreApplication::translate("EmptyList", "All caught up"),
+                QCoreApplication::translate("EmptyList", "You have no unread mail.")};
     if (folder == texts::flaggedView)
-        return {Icon::OutlinedFlag, QStringLiteral("Nothing flagged"),
-                QStringLiteral("Flag a message to find it here.")};
-    return {Icon::Inbox, QStringLiteral("Nothing here yet"),
-            QStringLiteral("New mail will appear after the next sync.")};
+        return {Icon::OutlinedFlag, QCoreApplication::translate("EmptyList", "Nothing flagged"),
+                QCoreApplication::translate("EmptyList", "Flag a message to find it here.")};
+    return {Icon::Inbox, QCoreApplication::translate("EmptyList", "Nothing here yet"),
+            QCoreApplication::translate("EmptyList", "New mail will appear after the next sync.")};
 }
 
-_SearchAllButton::_SearchAllButton(std::function<void()> searchAll, QWidget* parent)
+SearchAllButton::SearchAllButton(std::function<void()> searchAll, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(6);
     auto* button = new QPushButton(makeIcon(Icon::Search, themeColor(ink()), 18),
-                                   texts::searchAllFolders, this);
+                                   shownText(texts::searchAllFolders), this);
     setButtonKind(button, ButtonKind::Outlined);
     connect(button, &QPushButton::clicked, this, [searchAll] { searchAll(); });
     column->addWidget(button, 0, Qt::AlignHCenter);
@@ -54,8 +56,7 @@ _SearchAllButton::_SearchAllButton(std::function<void()> searchAll, QWidget* par
                             uiFont(12), faint(), this));
 }
 
-_EmptyList::_EmptyList(const EmptyListText& text, std::function<void()> searchAll,
-                       QWidget* parent)
+EmptyList::EmptyList(const EmptyListText& text, std::function<void()> searchAll, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -69,7 +70,7 @@ _EmptyList::_EmptyList(const EmptyListText& text, std::function<void()> searchAl
     column->addWidget(label(text.title, uiFont(15, Weight::SemiBold), ink(), this));
     column->addWidget(label(text.text, uiFont(13), sub(), this));
     if (searchAll)
-        column->addWidget(new _SearchAllButton(std::move(searchAll), this));
+        column->addWidget(new SearchAllButton(std::move(searchAll), this));
     column->addStretch(2);
 }
 

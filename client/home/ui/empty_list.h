@@ -20,19 +20,19 @@ struct EmptyListText {
 EmptyListText emptyListText(const QString& query, const QString& folder);
 
 // The "Search all folders" button with its note under it.
-class _SearchAllButton : public QWidget {
+class SearchAllButton : public QWidget {
     Q_OBJECT
 public:
-    explicit _SearchAllButton(std::function<void()> searchAll, QWidget* parent = nullptr);
+    explicit SearchAllButton(std::function<void()> searchAll, QWidget* parent = nullptr);
 };
 
 // The empty state of the list: an icon, a title, a text, and the search-all button when the
 // search can go wider.
-class _EmptyList : public QWidget {
+class EmptyList : public QWidget {
     Q_OBJECT
 public:
-    _EmptyList(const EmptyListText& text, std::function<void()> searchAll,
-               QWidget* parent = nullptr);
+    EmptyList(const EmptyListText& text, std::function<void()> searchAll,
+              QWidget* parent = nullptr);
 };
 
 } // namespace tarnwick

@@ -1,10 +1,10 @@
 #include "client/home/ui/home_action_host.h"
 
 #include "client/home/ui/notice_bar.h"
-#include "client/service/errors.h"
 #include "client/reader/ui/move_folder_dialog.h"
 #include "client/base/async.h"
 #include "client/organize/ui/rule_editor.h"
+#include "client/service/errors.h"
 
 #include <QMessageBox>
 
@@ -15,7 +15,9 @@ void HomeActionHost::showNotice(Notice notice) {
         m_notices->showNotice(std::move(notice));
 }
 
-QWidget* HomeActionHost::window() const { return m_notices ? m_notices->window() : nullptr; }
+QWidget* HomeActionHost::window() const {
+    return m_notices ? m_notices->window() : nullptr;
+}
 
 // Renewing the service's access belongs to the accounts dialog; until it exists the user is
 // told what is needed.
@@ -34,14 +36,14 @@ void HomeActionHost::editRule(Record rule) {
 }
 
 // Snoozing asks for a time through the "later" dialog; unsnoozing needs none.
-void HomeActionHost::snoozeMessage(Record message, QString action) {
-    if (action == u"snooze" && !m_later.pick)
+void HomeActionHost::snoozeMessage(Record message, MessageAction action) {
+    if (action == MessageAction::Snooze && !m_later.pick)
         return;
-    detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), std::move(action),
+    detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), action,
                                    m_later));
 }
 
-// The compose window arrives with its feature.
-void HomeActionHost::compose(Record, QString) {}
+// Replies and forwards open the compose window with their feature.
+void HomeActionHost::compose(Record, MessageAction) {}
 
 } // namespace tarnwick

@@ -23,8 +23,8 @@ public:
     void askReconnect(Record mailbox) override;
     QCoro::Task<std::optional<Record>> pickFolder(QCoro::Task<RecordList> folders) override;
     void editRule(Record rule) override;
-    void snoozeMessage(Record message, QString action) override;
-    void compose(Record message, QString action) override;
+    void snoozeMessage(Record message, MessageAction action) override;
+    void compose(Record message, MessageAction action) override;
 
 private:
     QWidget* window() const;

@@ -16,26 +16,27 @@ void MailHome::buildShortcuts() {
         result->setContext(Qt::WidgetWithChildrenShortcut);
         connect(result, &QShortcut::activated, this, std::move(action));
     };
-    shortcut(Qt::CTRL | Qt::Key_R, [this] { respond(QStringLiteral("reply")); });
-    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_R, [this] { respond(QStringLiteral("reply_all")); });
-    shortcut(Qt::CTRL | Qt::Key_J, [this] { respond(QStringLiteral("forward")); });
+    shortcut(Qt::CTRL | Qt::Key_N, [this] { compose(); });
+    shortcut(Qt::CTRL | Qt::Key_R, [this] { respond(MessageAction::Reply); });
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_R, [this] { respond(MessageAction::ReplyAll); });
+    shortcut(Qt::CTRL | Qt::Key_J, [this] { respond(MessageAction::Forward); });
     shortcut(Qt::CTRL | Qt::Key_F, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
     });
     shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_U, [this] { toggleRead(m_store); });
-    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_M, [this] { respond(QStringLiteral("move")); });
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_M, [this] { respond(MessageAction::Move); });
 }
 
 KeyBindings MailHome::singleKeys() {
-    auto deleteMessage = [this] { respond(QStringLiteral("delete")); };
+    auto deleteMessage = [this] { respond(MessageAction::Delete); };
     return {
         {Qt::Key_Delete, deleteMessage},
         {Qt::Key_Backspace, deleteMessage},
-        {Qt::Key_E, [this] { respond(QStringLiteral("archive")); }},
-        {Qt::Key_B, [this] { respond(QStringLiteral("snooze")); }},
-        {Qt::Key_Down, [this] { _move(1); }},
-        {Qt::Key_Up, [this] { _move(-1); }},
+        {Qt::Key_E, [this] { respond(MessageAction::Archive); }},
+        {Qt::Key_B, [this] { respond(MessageAction::Snooze); }},
+        {Qt::Key_Down, [this] { moveSelection(1); }},
+        {Qt::Key_Up, [this] { moveSelection(-1); }},
     };
 }
 

@@ -1,27 +1,31 @@
 #pragma once
 
+#include "client/base/shown_text.h"
+
 #include <QString>
 
 // Screen texts of the home screen that more than one place uses.
 namespace tarnwick::texts {
 
-inline const QString allInboxes = QStringLiteral("All inboxes");
-inline const QString unreadView = QStringLiteral("Unread");
-inline const QString flaggedView = QStringLiteral("Flagged");
-inline const QString sentView = QStringLiteral("Sent");
-inline const QString snoozedView = QStringLiteral("Snoozed");
-inline const QString draftsView = QStringLiteral("Drafts");
-inline const QString trashView = QStringLiteral("Trash");
-inline const QString junkView = QStringLiteral("Junk");
-inline const QString archiveView = QStringLiteral("Archive");
-inline const QString rulesEntry = QStringLiteral("Rules");
-inline const QString inboxTitle = QStringLiteral("Inbox");
-inline const QString comingBack = QStringLiteral("Coming back");
-inline const QString searchAllFolders = QStringLiteral("Search all folders");
-inline const QString noSubject = QStringLiteral("(No subject)");
-inline const QString newMail = QStringLiteral("New mail");
-inline const QString folders = QStringLiteral("Folders");
+inline const QString allInboxes = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "All inboxes"));
+inline const QString unreadView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Unread"));
+inline const QString flaggedView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Flagged"));
+inline const QString sentView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Sent"));
+inline const QString snoozedView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Snoozed"));
+inline const QString draftsView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Drafts"));
+inline const QString trashView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Trash"));
+inline const QString junkView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Junk"));
+inline const QString archiveView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Archive"));
+inline const QString rulesEntry = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Rules"));
+inline const QString inboxTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Inbox"));
+inline const QString comingBack = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Coming back"));
+inline const QString searchAllFolders =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Search all folders"));
+inline const QString noSubject = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "(No subject)"));
+inline const QString newMail = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "New mail"));
+inline const QString folders = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Folders"));
 inline const QString separator = QStringLiteral(" · ");
-inline const QString couldNotOpenWindow = QStringLiteral("Could not open the message in a window.");
+inline const QString couldNotOpenWindow =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not open the message in a window."));
 
 } // namespace tarnwick::texts

@@ -1,17 +1,17 @@
 #include "client/home/ui/list_summary.h"
 
-#include "client/home/ui/home_texts.h"
-#include "client/store/mail_store.h"
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
+#include "client/base/shown_text.h"
+#include "client/home/ui/home_texts.h"
+#include "client/store/mail_store.h"
 
 namespace tarnwick {
 namespace {
 
 bool isSharedView(const QString& folder) {
     return folder == texts::allInboxes || folder == texts::unreadView ||
-           folder == texts::flaggedView || folder == texts::draftsView ||
-           folder == texts::sentView;
+           folder == texts::flaggedView || folder == texts::draftsView || folder == texts::sentView;
 }
 
 } // namespace
@@ -19,7 +19,7 @@ bool isSharedView(const QString& folder) {
 QString listTitle(const MailStore& store) {
     if (store.liveFolder)
         return store.liveFolder->text("name");
-    return isSharedView(store.folder) ? store.folder : texts::inboxTitle;
+    return shownText(isSharedView(store.folder) ? store.folder : texts::inboxTitle);
 }
 
 QString listScope(const MailStore& store) {
@@ -34,9 +34,10 @@ QString listSummary(const MailStore& store, const RecordList& visible) {
         parts << scope;
     const bool drafts = store.folder == texts::draftsView && !store.liveFolder;
     const qsizetype count = drafts ? qsizetype(store.drafts.size()) : qsizetype(visible.size());
-    const QString noun = !store.query.isEmpty() ? QStringLiteral(" results")
-                         : drafts               ? QStringLiteral(" drafts")
-                                                : QStringLiteral(" messages");
+    const QString noun = !store.query.isEmpty()
+                             ? QCoreApplication::translate("ListSummary", " results")
+                         : drafts ? QCoreApplication::translate("ListSummary", " drafts")
+                                  : QCoreApplication::translate("ListSummary", " messages");
     parts << QString::number(count) + noun;
     if (!drafts) {
         const qint64 now = nowMs();
@@ -44,7 +45,8 @@ QString listSummary(const MailStore& store, const RecordList& visible) {
         for (const Record& message : visible)
             unread += isUnreadAt(message, now) ? 1 : 0;
         if (unread > 0)
-            parts << QString::number(unread) + QStringLiteral(" unread");
+            parts << QString::number(unread) +
+                         QCoreApplication::translate("ListSummary", " unread");
     }
     return parts.join(texts::separator);
 }

@@ -1,6 +1,11 @@
 #include "client/home/ui/mail_home.h"
 
 #include "client/actions/message_actions.h"
+#include "client/actions/message_state.h"
+#include "client/base/async.h"
+#include "client/base/message_facts.h"
+#include "client/base/shown_text.h"
+#include "client/base/vault_keys.h"
 #include "client/home/ui/home_action_host.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_list_pane.h"
@@ -9,17 +14,22 @@
 #include "client/home/ui/sidebar.h"
 #include "client/home/ui/slide_panel.h"
 #include "client/home/ui/top_bar.h"
-#include "client/base/async.h"
-#include "client/store/mail_store.h"
+#include "client/notify/notifications.h"
 #include "client/platform/platform.h"
-#include "client/store/sync.h"
+#include "client/base/vault_keys.h"
+#include "client/compose/ui/compose_window.h"
+#include "client/later/later_times.h"
+#include "client/later/ui/pick_later.h"
+#include "client/notify/notifications.h"
+#include "client/reader/open_message.h"
+#include "client/reader/ui/reader.h"
 #include "client/session/ui/sign_out_dialog.h"
 #include "client/session/ui/switch_profile_dialog.h"
-#include "client/base/vault_keys.h"
-#include "client/notify/notifications.h"
-#include "client/reader/ui/reader.h"
-#include "client/base/message_facts.h"
+#include "client/store/mail_store.h"
+#include "client/store/sync.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/search_text.h"
+#include "client/views/visible_list.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -54,15 +64,18 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     setFocusPolicy(Qt::StrongFocus);
     buildWindow();
     m_actions = std::make_shared<HomeActionHost>(m_store, m_notices);
+    // Snoozing asks for its time with the same choices as sending later.
+    m_actions->setLaterTimes({[this](QString title) { return pickLater(window(), std::move(title)); },
+                              [](const QDateTime& time) { return laterLabel(time); }});
     buildShortcuts();
     m_keys = singleKeys();
     qApp->installEventFilter(this);
     connect(&m_store, &MailStore::storeChanged, this, &MailHome::redraw);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MailHome::lifecycleChanged);
 
-    _refreshTimer.setInterval(checksInBackground ? 60000 : 90000);
-    connect(&_refreshTimer, &QTimer::timeout, this, &MailHome::refreshTick);
-    _refreshTimer.start();
+    m_refreshTimer.setInterval(checksInBackground ? 60000 : 90000);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &MailHome::refreshTick);
+    m_refreshTimer.start();
     detach(requestNotificationPermission());
     if (checksInBackground && m_store.token)
         detach(m_store.watchForMail());
@@ -72,7 +85,7 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
 
 MailHome::~MailHome() {
     qApp->removeEventFilter(this);
-    _refreshTimer.stop();
+    m_refreshTimer.stop();
     if (m_search)
         m_search->cancelDebounce();
 }
@@ -83,11 +96,11 @@ void MailHome::buildWindow() {
     column->setSpacing(0);
     m_notices = new NoticeBar(this);
     m_search = new SearchField(m_store, SearchFieldForm::Dark, this);
-    connect(m_search, &SearchField::searchAllRequested, this, &MailHome::_searchAll);
+    connect(m_search, &SearchField::searchAllRequested, this, &MailHome::searchAll);
     // The accounts dialog arrives with account management.
-    m_topBar = new TopBar(m_store, m_search,
-                          {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}},
-                          this);
+    m_topBar =
+        new TopBar(m_store, m_search,
+                   {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}}, this);
     column->addWidget(m_topBar);
     column->addWidget(m_banner = buildBanner());
     column->addWidget(m_strip = buildNoticeStrip());
@@ -100,8 +113,9 @@ void MailHome::buildWindow() {
     m_sidebarColumn->setFixedWidth(wideSidebarWidth);
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
-    m_sidebar = new Sidebar(m_store, {[this](const QString& view) { _pick(view); }, [] {}},
-                            m_sidebarColumn);
+    m_sidebar = new Sidebar(
+        m_store, {[this](const QString& view) { pick(view); }, [this] { compose(); }},
+        m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
     row->addWidget(m_sidebarDivider = makeDivider(Qt::Vertical, m_body));
@@ -112,28 +126,27 @@ void MailHome::buildWindow() {
         const qint64 id = message.integer("id").value_or(0);
         switch (action) {
         case RowAction::Archive:
-            detach(act(m_store, m_actions, message, QStringLiteral("archive")));
+            detach(act(m_store, m_actions, message, MessageAction::Archive));
             break;
         case RowAction::Delete:
-            detach(act(m_store, m_actions, message, QStringLiteral("delete")));
+            detach(act(m_store, m_actions, message, MessageAction::Delete));
             break;
         case RowAction::ToggleRead: {
-            MailStore::StateChange change;
+            StateChange change;
             change.isRead = isUnread(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         case RowAction::ToggleFlag: {
-            MailStore::StateChange change;
+            StateChange change;
             change.flagged = !isFlagged(message);
-            detach(m_store.setMessageState(id, change));
+            detach(setMessageState(m_store, id, change));
             break;
         }
         }
     };
-    // Drafts open in the compose window, which arrives with composing.
-    rows.openDraft = [](const Record&) {};
-    rows.searchAll = [this] { _searchAll(); };
+    rows.openDraft = [this](const Record& draft) { compose(draft); };
+    rows.searchAll = [this] { searchAll(); };
     m_list = new MessageListPane(m_store, rows, m_body);
     row->addWidget(m_list);
     row->addWidget(m_readerDivider = makeDivider(Qt::Vertical, m_body));
@@ -142,11 +155,13 @@ void MailHome::buildWindow() {
     column->addWidget(m_body, 1);
 
     m_slide = new SlidePanel(slideInSidebarWidth, this);
-    m_newMailButton = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
-                                                                                : 0xFFFFFFFF)),
-                                      texts::newMail, this);
+    m_newMailButton =
+        new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)),
+                        shownText(texts::newMail), this);
     setButtonKind(m_newMailButton, ButtonKind::Filled);
+    m_newMailButton->setObjectName(QStringLiteral("floatingNewMail"));
     m_newMailButton->setFixedHeight(44);
+    connect(m_newMailButton, &QPushButton::clicked, this, [this] { compose(); });
     m_newMailButton->hide();
     m_notices->raise();
 }
@@ -165,8 +180,7 @@ QWidget* MailHome::buildBanner() {
     text->setObjectName(QStringLiteral("legacyText"));
     text->setWordWrap(true);
     text->setFont(uiFont(13));
-    auto* button = new QPushButton(QStringLiteral("Switch to ") + origins::productionHost(),
-                                   banner);
+    auto* button = new QPushButton(tr("Switch to %1").arg(origins::productionHost()), banner);
     setButtonKind(button, ButtonKind::Text);
     connect(button, &QPushButton::clicked, this, [this] {
         QPointer<NoticeBar> notices = m_notices;
@@ -196,8 +210,8 @@ QWidget* MailHome::buildNoticeStrip() {
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(8);
     auto* icon = new QLabel(strip);
-    icon->setPixmap(iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16,
-                               devicePixelRatioF()));
+    icon->setPixmap(
+        iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16, devicePixelRatioF()));
     m_stripText = new QLabel(strip);
     m_stripText->setFont(uiFont(12.5));
     m_stripText->setWordWrap(true);
@@ -238,12 +252,13 @@ void MailHome::arrange(HomeLayout layout) {
         m_list->setFixedWidth(listWidthFor(width()));
     }
     ReaderHooks hooks;
-    hooks.onAction = [this](const QString& action) { respond(action); };
+    hooks.onAction = [this](MessageAction action) { respond(action); };
     hooks.onFindMailWith = [this](const QString& text) { findMailWith(text); };
     hooks.showNotice = [this](const Notice& notice) { m_notices->showNotice(notice); };
+    hooks.onCompose = [this](const Record& preset) { compose(std::nullopt, preset); };
     if (layout == HomeLayout::Narrow)
         hooks.onBack = [this] {
-            _reading = false;
+            m_reading = false;
             showBody();
         };
     m_reader->setHooks(hooks);
@@ -252,12 +267,25 @@ void MailHome::arrange(HomeLayout layout) {
 
 void MailHome::showBody() {
     const bool narrow = m_layout == HomeLayout::Narrow;
-    const bool readerInstead = narrow && _reading && m_store.selected().has_value();
+    const bool readerInstead = narrow && m_reading && selected(m_store).has_value();
     m_list->setVisible(!readerInstead);
     m_reader->setVisible(!narrow || readerInstead);
     m_readerDivider->setVisible(!narrow);
-    // The compose window arrives with composing; until then the button is not offered.
-    m_newMailButton->setVisible(false);
+    // Narrow windows have no sidebar button: a floating one sits at the bottom right.
+    const bool floating = narrow && !m_reading;
+    m_newMailButton->setVisible(floating);
+    if (floating) {
+        constexpr int margin = 16;
+        m_newMailButton->adjustSize();
+        m_newMailButton->move(width() - m_newMailButton->width() - margin,
+                              height() - m_newMailButton->height() - margin);
+        m_newMailButton->raise();
+        m_notices->raise();
+    }
+}
+
+void MailHome::compose(std::optional<Record> draft, std::optional<Record> preset) {
+    openCompose(m_store, this, std::move(draft), std::move(preset));
 }
 
 void MailHome::redraw() {
@@ -269,16 +297,17 @@ void MailHome::redraw() {
     m_banner->setVisible(legacy);
     if (legacy) {
         m_banner->findChild<QLabel*>(QStringLiteral("legacyText"))
-            ->setText(QStringLiteral("This app is still using ") + m_store.server + u'.');
+            ->setText(tr("This app is still using %1.").arg(m_store.server));
     }
     m_strip->setVisible(!m_store.statusMessage.isEmpty());
-    m_stripText->setText(m_store.statusMessage);
+    m_stripText->setText(shownText(m_store.statusMessage));
     showBody();
 }
 
 void MailHome::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange(homeLayoutFor(width()));
+    showBody(); // keeps the floating button in its corner
 }
 
 void MailHome::showEvent(QShowEvent* event) {
@@ -288,16 +317,20 @@ void MailHome::showEvent(QShowEvent* event) {
         m_list->view()->setFocus();
 }
 
-bool MailHome::sidebarOpen() const { return m_slide->isOpen(); }
+bool MailHome::sidebarOpen() const {
+    return m_slide->isOpen();
+}
 QString MailHome::noticeStripText() const {
     return m_strip->isHidden() ? QString() : m_stripText->text();
 }
-int MailHome::listWidth() const { return m_list->width(); }
+int MailHome::listWidth() const {
+    return m_list->width();
+}
 
-void MailHome::_pick(const QString& name) {
-    m_store.chooseFolder(name);
+void MailHome::pick(const QString& name) {
+    chooseFolder(m_store, name);
     m_list->scrollToTop();
-    _reading = false;
+    m_reading = false;
     m_slide->close();
     showBody();
 }
@@ -306,24 +339,24 @@ void MailHome::findMailWith(const QString& text) {
     if (m_search)
         m_search->cancelDebounce();
     m_search->setText(text);
-    m_store.search(text);
-    _reading = false;
+    search(m_store, text);
+    m_reading = false;
     showBody();
-    _searchAll();
+    searchAll();
 }
 
 // Search in all folders arrives with the combined folders; the field already filters the
 // mail on this device.
-void MailHome::_searchAll() {
+void MailHome::searchAll() {
     if (m_store.query.trimmed().size() < 2)
         return;
     m_search->clearFocus();
 }
 
-void MailHome::_move(int step) {
+void MailHome::moveSelection(int step) {
     if (m_store.folder == texts::draftsView)
         return;
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     if (visible.empty())
         return;
     int position = -1;
@@ -336,17 +369,17 @@ void MailHome::_move(int step) {
     const int last = int(visible.size()) - 1;
     const int target = position < 0 ? 0 : std::clamp(position + step, 0, last);
     if (auto id = visible[size_t(target)].integer("id"))
-        detach(m_store.openMessage(*id));
+        detach(openMessage(m_store, *id));
 }
 
 void MailHome::tapRow(const Record& message) {
     const qint64 id = message.integer("id").value_or(0);
     // A double click opens the message in a window of its own, which arrives with message
     // windows; until then the second tap changes nothing.
-    if (classifyTap(_lastTap, id, now()) == TapKind::DoubleClick)
+    if (classifyTap(m_lastTap, id, now()) == TapKind::DoubleClick)
         return;
-    detach(m_store.openMessage(id));
-    _reading = true;
+    detach(openMessage(m_store, id));
+    m_reading = true;
     showBody();
 }
 
@@ -360,17 +393,19 @@ QCoro::Task<> MailHome::signOut() {
     }
 }
 
-void MailHome::respond(const QString& action) { tarnwick::respond(m_store, m_actions, action); }
+void MailHome::respond(MessageAction action) {
+    tarnwick::respond(m_store, m_actions, action);
+}
 
 void MailHome::lifecycleChanged(Qt::ApplicationState state) {
     const bool resumed = state == Qt::ApplicationActive;
-    if (resumed && !_foreground)
+    if (resumed && !m_foreground)
         detach(m_store.refreshIfReady());
-    _foreground = resumed;
+    m_foreground = resumed;
 }
 
 void MailHome::refreshTick() {
-    if ((_foreground || checksInBackground) && isVisible())
+    if ((m_foreground || checksInBackground) && isVisible())
         detach(m_store.refreshIfReady());
 }
 

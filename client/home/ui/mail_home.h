@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/actions/message_action.h"
+#include "client/base/record.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
 #include "client/home/ui/search_field.h"
@@ -16,6 +18,8 @@
 class QLabel;
 class QPushButton;
 
+class TestMailHome;
+
 namespace tarnwick {
 
 class ActionHost;
@@ -26,7 +30,6 @@ class Reader;
 class Sidebar;
 class SlidePanel;
 class TopBar;
-class Record;
 
 // The time and message of the last tap on a row, to tell a double click.
 struct LastTap {
@@ -51,17 +54,15 @@ public:
     static constexpr bool checksInBackground = true;
     static constexpr int doubleClickMs = 400;
 
-    // The sidebar's way to change view.
-    void _pick(const QString& name);
     // The reader's search for all mail with a person.
     void findMailWith(const QString& text);
-    // Hands the search text to the search in all folders.
-    void _searchAll();
-    // Opens the next (1) or previous (-1) message of the view.
-    void _move(int step);
+    // Opens the compose window over the home screen: a new message, a draft to continue, or
+    // a preset of starting values.
+    void compose(std::optional<Record> draft = std::nullopt,
+                 std::optional<Record> preset = std::nullopt);
 
     HomeLayout layoutKind() const { return m_layout; }
-    bool reading() const { return _reading; }
+    bool reading() const { return m_reading; }
     MessageListPane* listPane() const { return m_list; }
     Sidebar* sidebar() const { return m_sidebar; }
     SearchField* searchField() const { return m_search; }
@@ -70,7 +71,7 @@ public:
     bool sidebarOpen() const;
     QString noticeStripText() const;
     int listWidth() const;
-    QTimer& refreshTimer() { return _refreshTimer; }
+    QTimer& refreshTimer() { return m_refreshTimer; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +79,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ::TestMailHome; // its tests reach these directly
+
+    // The sidebar's way to change view.
+    void pick(const QString& name);
+    // Hands the search text to the search in all folders.
+    void searchAll();
+    // Opens the next (1) or previous (-1) message of the view.
+    void moveSelection(int step);
+
     void buildWindow();
     QWidget* buildBanner();
     QWidget* buildNoticeStrip();
@@ -87,7 +97,7 @@ private:
     void redraw();
     void showBody();
     void tapRow(const Record& message);
-    void respond(const QString& action);
+    void respond(MessageAction action);
     QCoro::Task<> signOut();
     void lifecycleChanged(Qt::ApplicationState state);
     void refreshTick();
@@ -97,11 +107,11 @@ private:
     HomeLayout m_layout = HomeLayout::Wide;
     bool m_arranged = false;
 
-    // _MailHomeState
-    bool _reading = false;
-    std::optional<LastTap> _lastTap;
-    bool _foreground = true;
-    QTimer _refreshTimer;
+    // The home screen's own state
+    bool m_reading = false;
+    std::optional<LastTap> m_lastTap;
+    bool m_foreground = true;
+    QTimer m_refreshTimer;
 
     TopBar* m_topBar = nullptr;
     QPointer<SearchField> m_search;

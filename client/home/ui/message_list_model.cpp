@@ -1,11 +1,12 @@
 #include "client/home/ui/message_list_model.h"
 
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
+#include "client/base/shown_text.h"
 #include "client/format/date_labels.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_row_text.h"
 #include "client/store/mail_store.h"
-#include "client/base/message_facts.h"
-#include "client/base/message_time.h"
 
 namespace tarnwick {
 namespace {
@@ -98,8 +99,8 @@ MessageListModel::Source MessageListModel::currentSource(const RecordList& visib
 }
 
 bool MessageListModel::sameSource(const Source& a, const Source& b) {
-    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll ||
-        a.day != b.day || a.records.size() != b.records.size())
+    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll || a.day != b.day ||
+        a.records.size() != b.records.size())
         return false;
     for (size_t i = 0; i < a.records.size(); ++i) {
         if (!a.records[i].sameObject(b.records[i]))
@@ -148,7 +149,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
         return {};
     const ListEntry& item = entry(index.row());
     switch (role) {
-    case KindRole: return int(item.kind);
+    case KindRole:
+        return int(item.kind);
     case IdRole:
         if (item.kind != EntryKind::Message && item.kind != EntryKind::Draft)
             return {};
@@ -156,15 +158,20 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         switch (item.kind) {
-        case EntryKind::Heading: return item.heading;
-        case EntryKind::Message: return messageSentence(item.record);
-        case EntryKind::Draft: return draftSentence(item.record);
-        case EntryKind::SearchAll: return texts::searchAllFolders;
+        case EntryKind::Heading:
+            return shownText(item.heading);
+        case EntryKind::Message:
+            return messageSentence(item.record);
+        case EntryKind::Draft:
+            return draftSentence(item.record);
+        case EntryKind::SearchAll:
+            return shownText(texts::searchAllFolders);
         }
         return {};
     case Qt::AccessibleDescriptionRole:
         return item.kind == EntryKind::Message ? rowPreview(item.record) : QVariant();
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -186,7 +193,7 @@ QString messageSentence(const Record& message) {
     if (isFlagged(message))
         parts << QStringLiteral("flagged");
     if (message.isTrue("has_attachments"))
-        parts << QStringLiteral("has attachments");
+        parts << QCoreApplication::translate("MessageListModel", "has attachments");
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
 }

@@ -5,10 +5,12 @@
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/search_field.h"
 #include "client/store/mail_store.h"
-#include "client/widgets/busy_spinner.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/visible_list.h"
+#include "client/widgets/busy_spinner.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -31,8 +33,7 @@ protected:
         painter.setPen(palette().color(foregroundRole()));
         painter.setFont(font());
         painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight,
-                                                  contentsRect().width()));
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
     }
 };
 
@@ -59,17 +60,18 @@ MessageListView::MessageListView(QWidget* parent) : QListView(parent) {
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // The store chooses the row; the view mirrors it so the row reads as selected.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
-    setAccessibleName(QStringLiteral("Messages"));
+    setAccessibleName(tr("Messages"));
     verticalScrollBar()->setSingleStep(24);
 }
 
 void MessageListView::keyPressEvent(QKeyEvent* event) {
-    const bool plain = event->modifiers() == Qt::NoModifier ||
-                       event->modifiers() == Qt::KeypadModifier;
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                   event->key() == Qt::Key_Space)) {
         emit openCurrent();
@@ -136,7 +138,7 @@ void MessageListPane::setCompactSearch(SearchField* field) {
 }
 
 void MessageListPane::refresh() {
-    const RecordList visible = m_store.visible();
+    const RecordList visible = tarnwick::visible(m_store);
     m_title->setText(listTitle(m_store));
     m_summary->setText(listSummary(m_store, visible));
     m_delegate->setShowAccount(showAccountChips(m_store));
@@ -159,7 +161,7 @@ void MessageListPane::showEmptyState(bool searchAll) {
         std::function<void()> wider;
         if (searchAll)
             wider = [this] { m_handlers.searchAll(); };
-        next = new _EmptyList(emptyListText(m_store.query, m_store.folder), wider, m_body);
+        next = new EmptyList(emptyListText(m_store.query, m_store.folder), wider, m_body);
     }
     if (m_empty) {
         m_body->removeWidget(m_empty);
@@ -172,24 +174,35 @@ void MessageListPane::showEmptyState(bool searchAll) {
 
 // Keeps the keyboard focus row on the selected message, and brings a newly selected message
 // into view (for example after the arrow keys moved the selection).
+// The selection model holds the row too, so assistive technology reads it as selected.
 void MessageListPane::followSelection() {
+    const int row = m_store.selectedId ? m_model->rowOfMessage(*m_store.selectedId) : -1;
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (row < 0) {
+        selection->clearSelection();
+        m_followedId = m_store.selectedId;
+        return;
+    }
+    QModelIndex index = m_model->index(row);
+    if (!selection->isSelected(index))
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
     if (m_store.selectedId == m_followedId)
         return;
     m_followedId = m_store.selectedId;
-    if (!m_store.selectedId)
-        return;
-    int row = m_model->rowOfMessage(*m_store.selectedId);
-    if (row < 0)
-        return;
-    QModelIndex index = m_model->index(row);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     m_view->scrollTo(index);
 }
 
-void MessageListPane::scrollToTop() { m_view->scrollToTop(); }
+void MessageListPane::scrollToTop() {
+    m_view->scrollToTop();
+}
 
-QString MessageListPane::title() const { return m_title->text(); }
-QString MessageListPane::summary() const { return m_summary->text(); }
+QString MessageListPane::title() const {
+    return m_title->text();
+}
+QString MessageListPane::summary() const {
+    return m_summary->text();
+}
 
 QString MessageListPane::emptyTitle() const {
     if (m_body->currentWidget() == m_view)
@@ -199,7 +212,7 @@ QString MessageListPane::emptyTitle() const {
 
 bool MessageListPane::showsSearchAllButton() const {
     if (m_body->currentWidget() != m_view)
-        return m_empty && m_empty->findChild<_SearchAllButton*>() != nullptr;
+        return m_empty && m_empty->findChild<SearchAllButton*>() != nullptr;
     int rows = m_model->rowCount();
     return rows > 0 && m_model->entry(rows - 1).kind == EntryKind::SearchAll;
 }

@@ -1,11 +1,12 @@
 #include "client/home/ui/message_row_delegate.h"
 
+#include "client/base/message_facts.h"
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/row_painting.h"
 #include "client/store/mail_store.h"
-#include "client/base/message_facts.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -25,18 +26,23 @@ std::vector<HoverAction> hoverActions(const Record& message) {
     std::vector<HoverAction> actions;
     if (!isSent(message)) {
         if (!message.isTrue("live"))
-            actions.push_back({RowAction::Archive, Icon::Archive, QStringLiteral("Archive")});
-        actions.push_back({RowAction::Delete, Icon::DeleteOutline, QStringLiteral("Delete")});
+            actions.push_back({RowAction::Archive, Icon::Archive,
+                               QCoreApplication::translate("MessageRowDelegate", "Archive")});
+        actions.push_back({RowAction::Delete, Icon::DeleteOutline,
+                           QCoreApplication::translate("MessageRowDelegate", "Delete")});
     }
     if (isUnread(message))
-        actions.push_back({RowAction::ToggleRead, Icon::MarkRead, QStringLiteral("Mark as read")});
+        actions.push_back({RowAction::ToggleRead, Icon::MarkRead,
+                           QCoreApplication::translate("MessageRowDelegate", "Mark as read")});
     else
-        actions.push_back(
-            {RowAction::ToggleRead, Icon::MarkUnread, QStringLiteral("Mark as unread")});
+        actions.push_back({RowAction::ToggleRead, Icon::MarkUnread,
+                           QCoreApplication::translate("MessageRowDelegate", "Mark as unread")});
     if (isFlagged(message))
-        actions.push_back({RowAction::ToggleFlag, Icon::Flag, QStringLiteral("Clear flag")});
+        actions.push_back({RowAction::ToggleFlag, Icon::Flag,
+                           QCoreApplication::translate("MessageRowDelegate", "Clear flag")});
     else
-        actions.push_back({RowAction::ToggleFlag, Icon::OutlinedFlag, QStringLiteral("Flag")});
+        actions.push_back({RowAction::ToggleFlag, Icon::OutlinedFlag,
+                           QCoreApplication::translate("MessageRowDelegate", "Flag")});
     return actions;
 }
 
@@ -66,12 +72,16 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const ListEntry& item = entryOf(index);
     const bool hovered = option.state & QStyle::State_MouseOver;
     switch (item.kind) {
-    case EntryKind::Heading: paintHeading(*painter, option.rect, item.heading); break;
+    case EntryKind::Heading:
+        paintHeading(*painter, option.rect, item.heading);
+        break;
     case EntryKind::Message:
         paintMessageRow(*painter, option.rect, item.record,
                         {isSelected(item.record), hovered, m_showAccount});
         break;
-    case EntryKind::Draft: paintDraftRow(*painter, option.rect, item.record, hovered); break;
+    case EntryKind::Draft:
+        paintDraftRow(*painter, option.rect, item.record, hovered);
+        break;
     case EntryKind::SearchAll:
         paintSearchAllRow(*painter, option.rect, searchAllButtonRect(option.rect), hovered);
         break;
@@ -80,10 +90,13 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     switch (entryOf(index).kind) {
-    case EntryKind::Heading: return {0, headingRowHeight};
-    case EntryKind::SearchAll: return {0, searchAllRowHeight};
+    case EntryKind::Heading:
+        return {0, headingRowHeight};
+    case EntryKind::SearchAll:
+        return {0, searchAllRowHeight};
     case EntryKind::Message:
-    case EntryKind::Draft: break;
+    case EntryKind::Draft:
+        break;
     }
     return {0, messageRowHeight};
 }
@@ -100,8 +113,7 @@ std::optional<RowAction> MessageRowDelegate::actionAt(const QRect& row, const Re
 }
 
 bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                     const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -111,14 +123,17 @@ bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     const ListEntry item = entryOf(index);
     const QPoint point = mouse->position().toPoint();
     switch (item.kind) {
-    case EntryKind::Heading: return false;
+    case EntryKind::Heading:
+        return false;
     case EntryKind::Message:
         if (auto action = actionAt(option.rect, item.record, point))
             m_handlers.act(item.record, *action);
         else
             m_handlers.open(item.record);
         return true;
-    case EntryKind::Draft: m_handlers.openDraft(item.record); return true;
+    case EntryKind::Draft:
+        m_handlers.openDraft(item.record);
+        return true;
     case EntryKind::SearchAll:
         if (searchAllButtonRect(option.rect).contains(point))
             m_handlers.searchAll();

@@ -1,11 +1,14 @@
 #include "client/home/ui/message_row_text.h"
 
-#include "client/home/ui/home_texts.h"
 #include "client/base/message_facts.h"
+#include "client/base/shown_text.h"
+#include "client/home/ui/home_texts.h"
 
 namespace tarnwick {
 
-QString oneLine(const QString& text) { return text.simplified(); }
+QString oneLine(const QString& text) {
+    return text.simplified();
+}
 
 Person rowPerson(const Record& message) {
     if (isSent(message)) {
@@ -20,30 +23,32 @@ QString rowName(const Record& message) {
     if (isSent(message)) {
         QList<Person> recipients = parsePeople(message.text("recipients"));
         if (recipients.isEmpty())
-            return QStringLiteral("To: (no recipients)");
+            return QCoreApplication::translate("MessageRowText", "To: (no recipients)");
         QStringList names;
         for (const Person& person : recipients)
             names << person.label();
-        return QStringLiteral("To: ") + names.join(QStringLiteral(", "));
+        return QCoreApplication::translate("MessageRowText", "To: ") +
+               names.join(QStringLiteral(", "));
     }
     Person sender = parsePerson(message.text("sender"));
     if (!sender.name.isEmpty())
         return sender.name;
     if (!sender.address.isEmpty())
         return sender.address;
-    return QStringLiteral("(Unknown sender)");
+    return QCoreApplication::translate("MessageRowText", "(Unknown sender)");
 }
 
 QString rowSubject(const Record& record) {
     QString subject = record.text("subject").trimmed();
-    return subject.isEmpty() ? texts::noSubject : subject;
+    return subject.isEmpty() ? shownText(texts::noSubject) : subject;
 }
 
 QString rowPreview(const Record& message) {
     QString text = oneLine(message.text("preview"));
     if (text.isEmpty())
         text = oneLine(message.text("body"));
-    return text.isEmpty() ? QStringLiteral("No preview available") : text;
+    return text.isEmpty() ? QCoreApplication::translate("MessageRowText", "No preview available")
+                          : text;
 }
 
 QString localPart(const QString& address) {
@@ -53,12 +58,13 @@ QString localPart(const QString& address) {
 
 QString draftRecipient(const Record& draft) {
     QString recipient = draft.text("recipient").trimmed();
-    return recipient.isEmpty() ? QStringLiteral("(No recipients)") : recipient;
+    return recipient.isEmpty() ? QCoreApplication::translate("MessageRowText", "(No recipients)")
+                               : recipient;
 }
 
 QString draftBody(const Record& draft) {
     QString body = oneLine(draft.text("body"));
-    return body.isEmpty() ? QStringLiteral("No content") : body;
+    return body.isEmpty() ? QCoreApplication::translate("MessageRowText", "No content") : body;
 }
 
 } // namespace tarnwick

@@ -15,7 +15,9 @@ constexpr int rowHeight = 34;
 constexpr int sidebarTooltipDelay = 900;
 constexpr int countGap = 10;
 
-QString countText(int count) { return count > 0 ? QString::number(count) : QString(); }
+QString countText(int count) {
+    return count > 0 ? QString::number(count) : QString();
+}
 
 } // namespace
 
@@ -48,14 +50,16 @@ void NavItem::setTrailing(QWidget* trailing) {
     update();
 }
 
-QSize NavItem::sizeHint() const { return {200, rowHeight}; }
+QSize NavItem::sizeHint() const {
+    return {200, rowHeight};
+}
 
 int NavItem::trailingRight() const {
     QFont countFont = uiFont(12.5, Weight::Bold);
-    int countWidth = m_entry.count > 0
-                         ? QFontMetrics(countFont).horizontalAdvance(countText(m_entry.count)) +
-                               countGap
-                         : 0;
+    int countWidth =
+        m_entry.count > 0
+            ? QFontMetrics(countFont).horizontalAdvance(countText(m_entry.count)) + countGap
+            : 0;
     return width() - 12 - countWidth;
 }
 
@@ -80,7 +84,8 @@ void NavItem::paintEvent(QPaintEvent*) {
         painter.setBrush(*m_entry.leadingDot);
         painter.drawEllipse(QRectF(x + 4.5, (height() - 9) / 2.0, 9, 9));
     } else if (m_entry.icon) {
-        Icon shown = m_entry.selected && m_entry.selectedIcon ? *m_entry.selectedIcon : *m_entry.icon;
+        Icon shown =
+            m_entry.selected && m_entry.selectedIcon ? *m_entry.selectedIcon : *m_entry.icon;
         paintIcon(painter, QRectF(x, (height() - 18) / 2.0, 18, 18), shown,
                   themeColor(m_entry.selected ? brand() : sub()));
     }
@@ -103,21 +108,27 @@ void NavItem::paintEvent(QPaintEvent*) {
         painter.drawText(rect().adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
                          countText(m_entry.count));
     }
-    const bool bold = m_entry.selected ||
-                      (m_entry.count > 0 && m_entry.countStyle == CountStyle::Strong);
+    const bool bold =
+        m_entry.selected || (m_entry.count > 0 && m_entry.countStyle == CountStyle::Strong);
     QFont font = uiFont(13.5, bold ? Weight::SemiBold : Weight::Regular);
     painter.setFont(font);
     painter.setPen(themeColor(ink()));
     QRect labelBox(x, 0, right - x - 4, height());
-    painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(m_entry.label, Qt::ElideRight,
-                                                   qMax(0, labelBox.width())));
+    painter.drawText(
+        labelBox, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(font).elidedText(m_entry.label, Qt::ElideRight, qMax(0, labelBox.width())));
 }
 
 bool NavItem::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::HoverEnter: m_hovered = true; update(); break;
-    case QEvent::HoverLeave: m_hovered = false; update(); break;
+    case QEvent::HoverEnter:
+        m_hovered = true;
+        update();
+        break;
+    case QEvent::HoverLeave:
+        m_hovered = false;
+        update();
+        break;
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         if (!m_entry.error.isEmpty() && errorRect().contains(help->pos())) {
@@ -126,12 +137,13 @@ bool NavItem::event(QEvent* event) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return QAbstractButton::event(event);
 }
 
-_SectionLabel::_SectionLabel(const QString& text, QList<QWidget*> trailing, QWidget* parent)
+SectionLabel::SectionLabel(const QString& text, QList<QWidget*> trailing, QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(26);
     auto* row = new QHBoxLayout(this);

@@ -15,10 +15,10 @@ enum class CountStyle { Strong, Quiet };
 
 // Everything one sidebar row shows.
 struct NavEntry {
-    QString key;                        // identifies the row across redraws
+    QString key; // identifies the row across redraws
     std::optional<Icon> icon;
     std::optional<Icon> selectedIcon;
-    std::optional<QColor> leadingDot;   // a mailbox's colour dot instead of the icon
+    std::optional<QColor> leadingDot; // a mailbox's colour dot instead of the icon
     QString label;
     QString tooltip;
     QString error;
@@ -57,10 +57,10 @@ private:
 };
 
 // A section heading of the sidebar, 26 high, with optional controls at its right.
-class _SectionLabel : public QWidget {
+class SectionLabel : public QWidget {
     Q_OBJECT
 public:
-    _SectionLabel(const QString& text, QList<QWidget*> trailing, QWidget* parent = nullptr);
+    SectionLabel(const QString& text, QList<QWidget*> trailing, QWidget* parent = nullptr);
 };
 
 } // namespace tarnwick

@@ -1,8 +1,9 @@
 #include "client/home/ui/notice_bar.h"
 
-#include "client/widgets/icons.h"
+#include "client/base/shown_text.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/widgets/icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,7 +18,9 @@ constexpr int maxWidth = 560;
 constexpr int bottomGap = 20;
 
 // The notice is drawn in the opposite brightness, so it stands out from the window.
-Argb actionColor() { return isDark() ? Palette::light().brand : Palette::dark().brand; }
+Argb actionColor() {
+    return isDark() ? Palette::light().brand : Palette::dark().brand;
+}
 
 } // namespace
 
@@ -34,10 +37,10 @@ NoticeBar::NoticeBar(QWidget* parent)
                       .arg(cssColor(ink()), cssColor(surface()), cssColor(actionColor())));
     m_text->setFont(uiFont(13.5));
     m_text->setWordWrap(true);
-    m_action->setText(QStringLiteral("Undo"));
+    m_action->setText(tr("Undo"));
     m_close->setIcon(makeIcon(Icon::Close, themeColor(surface()), 16));
-    m_close->setToolTip(QStringLiteral("Dismiss"));
-    m_close->setAccessibleName(QStringLiteral("Dismiss"));
+    m_close->setToolTip(tr("Dismiss"));
+    m_close->setAccessibleName(tr("Dismiss"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(8);
@@ -58,7 +61,9 @@ void NoticeBar::setDurations(std::chrono::milliseconds confirmation,
     m_failure = failure;
 }
 
-QString NoticeBar::currentText() const { return m_current ? m_current->text : QString(); }
+QString NoticeBar::currentText() const {
+    return m_current ? m_current->text : QString();
+}
 
 void NoticeBar::showNotice(Notice notice) {
     if (m_current && notice.order == NoticeOrder::AfterCurrent) {
@@ -72,7 +77,7 @@ void NoticeBar::present(Notice notice) {
     m_timer.stop();
     m_current = std::move(notice);
     const bool hasAction = bool(m_current->undo);
-    m_text->setText(m_current->text);
+    m_text->setText(shownText(m_current->text));
     m_action->setVisible(hasAction);
     m_close->setVisible(hasAction);
     if (!hasAction)

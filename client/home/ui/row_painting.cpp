@@ -1,22 +1,25 @@
 #include "client/home/ui/row_painting.h"
 
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
+#include "client/base/shown_text.h"
 #include "client/format/date_labels.h"
-#include "client/widgets/avatar.h"
+#include "client/later/later_times.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_row_delegate.h"
 #include "client/home/ui/message_row_text.h"
-#include "client/base/message_facts.h"
-#include "client/base/message_time.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/avatar.h"
+#include "client/widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace tarnwick {
 namespace {
 
-constexpr int textLeft = 60;   // after the unread column and the avatar
+constexpr int textLeft = 60; // after the unread column and the avatar
 constexpr int rightPad = 14;
 constexpr int firstLineTop = 10;
 constexpr int firstLineHeight = 20;
@@ -77,8 +80,8 @@ void paintSubjectLine(QPainter& painter, const QRect& line, const Record& messag
     const bool chip = showAccount && !address.isEmpty();
     QFont chipFont = uiFont(10.5, Weight::SemiBold);
     QString chipText = localPart(address);
-    int chipWidth = chip ? qMin(chipMaxWidth,
-                                QFontMetrics(chipFont).horizontalAdvance(chipText) + 14) : 0;
+    int chipWidth =
+        chip ? qMin(chipMaxWidth, QFontMetrics(chipFont).horizontalAdvance(chipText) + 14) : 0;
     QRect subjectBox = line.adjusted(0, 0, chip ? -(chipWidth + 8) : 0, 0);
     int used = drawElided(painter, subjectBox, rowSubject(message), font,
                           themeColor(unread ? brand() : ink()));
@@ -122,8 +125,8 @@ void paintMessageRow(QPainter& painter, const QRect& row, const Record& message,
     paintAvatar(painter, QRectF(row.left() + 18, row.top() + 12, 32, 32), person.name,
                 person.address);
 
-    QRect first(row.left() + textLeft, row.top() + firstLineTop,
-                row.width() - textLeft - rightPad, firstLineHeight);
+    QRect first(row.left() + textLeft, row.top() + firstLineTop, row.width() - textLeft - rightPad,
+                firstLineHeight);
     int nameRight = look.hovered ? paintHoverActions(painter, row, message)
                                  : paintRowEnd(painter, first, message, unread);
     drawElided(painter, first.adjusted(0, 0, nameRight - first.right(), 0), rowName(message),
@@ -144,7 +147,8 @@ void paintDraftRow(QPainter& painter, const QRect& row, const Record& draft, boo
     QString time;
     bool scheduled = false;
     if (auto sendAt = parseTime(draft.text("send_at"))) {
-        time = QStringLiteral("Scheduled · ") + listTime(draft.text("send_at"));
+        time = QCoreApplication::translate("RowPainting", "Scheduled · ") +
+               laterLabel(sendAt->toLocalTime());
         scheduled = true;
     } else {
         time = listTime(draft.text("updated_at"));
@@ -160,10 +164,10 @@ void paintDraftRow(QPainter& painter, const QRect& row, const Record& draft, boo
                   themeColor(faint()));
         right -= 6;
     }
-    int used = drawElided(painter, first, QStringLiteral("[Draft] "),
+    int used = drawElided(painter, first, QCoreApplication::translate("RowPainting", "[Draft] "),
                           uiFont(14, Weight::SemiBold), themeColor(flagRed()));
-    drawElided(painter, QRect(first.left() + used, first.top(), right - first.left() - used,
-                              first.height()),
+    drawElided(painter,
+               QRect(first.left() + used, first.top(), right - first.left() - used, first.height()),
                draftRecipient(draft), uiFont(14, Weight::Medium), themeColor(ink()));
     QRect second = first.translated(0, firstLineHeight).adjusted(0, 0, 0, -1);
     drawElided(painter, second, rowSubject(draft), uiFont(13), themeColor(ink()));
@@ -175,8 +179,8 @@ void paintDraftRow(QPainter& painter, const QRect& row, const Record& draft, boo
 void paintHeading(QPainter& painter, const QRect& row, const QString& text) {
     painter.save();
     painter.fillRect(row, themeColor(surface()));
-    drawElided(painter, row.adjusted(18, 14, -rightPad, -5), text,
-               uiFont(12.5, Weight::SemiBold), themeColor(sub()));
+    drawElided(painter, row.adjusted(18, 14, -rightPad, -5), text, uiFont(12.5, Weight::SemiBold),
+               themeColor(sub()));
     painter.restore();
 }
 
@@ -188,17 +192,19 @@ void paintSearchAllRow(QPainter& painter, const QRect& row, const QRect& button,
     painter.setBrush(hovered ? themeColor(hoverTint()) : Qt::transparent);
     painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     QFont font = uiFont(13.5, Weight::Medium);
-    int textWidth = QFontMetrics(font).horizontalAdvance(texts::searchAllFolders);
+    int textWidth = QFontMetrics(font).horizontalAdvance(shownText(texts::searchAllFolders));
     int left = button.center().x() - (18 + 8 + textWidth) / 2;
     paintIcon(painter, QRectF(left, button.center().y() - 9, 18, 18), Icon::Search,
               themeColor(ink()));
     drawElided(painter, QRect(left + 26, button.top(), textWidth + 2, button.height()),
-               texts::searchAllFolders, font, themeColor(ink()));
+               shownText(texts::searchAllFolders), font, themeColor(ink()));
     QRect note(row.left() + 12, button.bottom() + 6, row.width() - 24, 34);
     painter.setFont(uiFont(12));
     painter.setPen(themeColor(faint()));
-    painter.drawText(note, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Archive, Sent and every other folder of all your accounts"));
+    painter.drawText(
+        note, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        QCoreApplication::translate("RowPainting",
+                                    "Archive, Sent and every other folder of all your accounts"));
     painter.restore();
 }
 

@@ -1,9 +1,10 @@
 #include "client/home/ui/search_field.h"
 
 #include "client/store/mail_store.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/views/search_text.h"
+#include "client/widgets/icons.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -31,11 +32,11 @@ QString lightSheet() {
 SearchField::SearchField(MailStore& store, SearchFieldForm form, QWidget* parent)
     : QLineEdit(parent), m_store(store), m_clear(new QToolButton(this)) {
     setFixedHeight(fieldHeight);
-    setPlaceholderText(QStringLiteral("Search mail · from: to: has:attachment is:unread"));
-    setAccessibleName(QStringLiteral("Search mail"));
+    setPlaceholderText(tr("Search mail · from: to: has:attachment is:unread"));
+    setAccessibleName(tr("Search mail"));
     setForm(form);
-    m_clear->setToolTip(QStringLiteral("Clear search"));
-    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setToolTip(tr("Clear search"));
+    m_clear->setAccessibleName(tr("Clear search"));
     m_clear->setCursor(Qt::ArrowCursor);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setFixedSize(24, 24);
@@ -44,7 +45,7 @@ SearchField::SearchField(MailStore& store, SearchFieldForm form, QWidget* parent
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { m_store.search(text()); });
+    connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_store, text()); });
     connect(this, &QLineEdit::textEdited, this, &SearchField::edited);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
@@ -56,28 +57,31 @@ void SearchField::setForm(SearchFieldForm form) {
     const bool dark = form == SearchFieldForm::Dark;
     setStyleSheet(dark ? darkSheet() : lightSheet());
     QPalette colours = palette();
-    colours.setColor(QPalette::PlaceholderText,
-                     dark ? withAlpha(white, 0.6) : themeColor(faint()));
+    colours.setColor(QPalette::PlaceholderText, dark ? withAlpha(white, 0.6) : themeColor(faint()));
     setPalette(colours);
     const QColor iconColor = dark ? withAlpha(white, 0.75) : themeColor(faint());
     if (m_searchIcon)
         removeAction(m_searchIcon);
     m_searchIcon = addAction(makeIcon(Icon::Search, iconColor, 18), QLineEdit::LeadingPosition);
+    // The icon's button takes its accessible name from the action's text.
+    m_searchIcon->setText(tr("Search"));
     m_clear->setIcon(makeIcon(Icon::Close, iconColor, 16));
 }
 
-void SearchField::edited(const QString&) { m_debounce.start(); }
+void SearchField::edited(const QString&) {
+    m_debounce.start();
+}
 
 void SearchField::submit() {
     m_debounce.stop();
-    m_store.search(text());
+    search(m_store, text());
     emit searchAllRequested();
 }
 
 void SearchField::clearSearch() {
     m_debounce.stop();
     clear();
-    m_store.search(QString());
+    search(m_store, QString());
 }
 
 void SearchField::resizeEvent(QResizeEvent* event) {

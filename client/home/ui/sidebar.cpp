@@ -1,16 +1,19 @@
 #include "client/home/ui/sidebar.h"
 
-#include "client/widgets/avatar.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_time.h"
+#include "client/base/shown_text.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
 #include "client/organize/ui/rules_dialog.h"
 #include "client/store/mail_store.h"
-#include "client/base/message_facts.h"
-#include "client/base/message_time.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/views/visible_list.h"
+#include "client/widgets/avatar.h"
+#include "client/widgets/icons.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,12 +28,12 @@ constexpr int findAccountAbove = 5;
 const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
 const QString folderKeyPrefix = QStringLiteral("live:");
 
-NavEntry view(const QString& name, Icon icon, int count = 0,
-             CountStyle style = CountStyle::Strong, const QString& tooltip = {}) {
+NavEntry view(const QString& name, Icon icon, int count = 0, CountStyle style = CountStyle::Strong,
+              const QString& tooltip = {}) {
     NavEntry entry;
     entry.key = name;
     entry.icon = icon;
-    entry.label = name;
+    entry.label = shownText(name); // the key stays the English name
     entry.count = count;
     entry.countStyle = style;
     entry.tooltip = tooltip;
@@ -82,7 +85,7 @@ Sidebar::Sidebar(MailStore& store, SidebarHandlers handlers, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#sidebar, #sidebarContent { background: %1; }")
                       .arg(themeColor(rail()).name()));
-    setAccessibleName(QStringLiteral("Folders and accounts"));
+    setAccessibleName(tr("Folders and accounts"));
     buildHeader();
     refresh();
 }
@@ -92,9 +95,11 @@ void Sidebar::buildHeader() {
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
 
-    auto* newMail = new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A
-                                                                             : 0xFFFFFFFF)),
-                                    texts::newMail, this);
+    auto* newMail =
+        new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)),
+                        shownText(texts::newMail), this);
+    auto* newMail = new QPushButton(
+        makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)), texts::newMail, this);
     setButtonKind(newMail, ButtonKind::Filled);
     connect(newMail, &QPushButton::clicked, this, [this] { m_handlers.compose(); });
     auto* newMailRow = new QHBoxLayout;
@@ -111,7 +116,7 @@ void Sidebar::buildHeader() {
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 8);
     list->setSpacing(0);
-    list->addWidget(new _SectionLabel(QStringLiteral("Favourites"), {}, content));
+    list->addWidget(new SectionLabel(tr("Favourites"), {}, content));
     m_favourites = new QVBoxLayout;
     m_favourites->setSpacing(0);
     list->addLayout(m_favourites);
@@ -119,11 +124,15 @@ void Sidebar::buildHeader() {
     list->addWidget(buildAccountsLabel());
 
     m_filter = new QLineEdit(content);
-    m_filter->setPlaceholderText(QStringLiteral("Find account"));
-    m_filter->setAccessibleName(QStringLiteral("Find account"));
+    m_filter->setPlaceholderText(tr("Find account"));
+    m_filter->setAccessibleName(tr("Find account"));
     m_filter->setClearButtonEnabled(true);
-    m_filter->addAction(makeIcon(Icon::Search, themeColor(faint()), 16),
-                        QLineEdit::LeadingPosition);
+    // The built-in clear button is named by its action's text, which Qt leaves empty.
+    if (auto* clear = m_filter->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(tr("Clear"));
+    QAction* findIcon = m_filter->addAction(makeIcon(Icon::Search, themeColor(faint()), 16),
+                                            QLineEdit::LeadingPosition);
+    findIcon->setText(tr("Find account"));
     m_filter->setStyleSheet(QStringLiteral("QLineEdit { padding: 3px 6px; }"));
     connect(m_filter, &QLineEdit::textChanged, this, &Sidebar::refresh);
     auto* filterRow = new QHBoxLayout;
@@ -134,7 +143,7 @@ void Sidebar::buildHeader() {
     m_accounts = new QVBoxLayout;
     m_accounts->setSpacing(0);
     list->addLayout(m_accounts);
-    m_noMatch = new QLabel(QStringLiteral("No account matches"), content);
+    m_noMatch = new QLabel(tr("No account matches"), content);
     m_noMatch->setFont(uiFont(12.5));
     m_noMatch->setContentsMargins(16, 6, 12, 6);
     m_noMatch->setStyleSheet(QStringLiteral("color: %1").arg(themeColor(faint()).name()));
@@ -155,12 +164,12 @@ QWidget* Sidebar::buildAccountsLabel() {
         button->setFixedSize(26, 26);
         return button;
     };
-    QToolButton* grouping = iconButton(Icon::Workspaces, QStringLiteral("Group accounts"));
+    QToolButton* grouping = iconButton(Icon::Workspaces, tr("Group accounts"));
     grouping->setPopupMode(QToolButton::InstantPopup);
     grouping->setMenu(groupingMenu(m_store, grouping));
     // Adding a mailbox arrives with the add-account wizard.
-    QToolButton* add = iconButton(Icon::Add, QStringLiteral("Connect another account"));
-    return new _SectionLabel(QStringLiteral("Accounts"), {grouping, add}, this);
+    QToolButton* add = iconButton(Icon::Add, tr("Connect another account"));
+    return new SectionLabel(tr("Accounts"), {grouping, add}, this);
 }
 
 QWidget* Sidebar::buildStatusLine() {
@@ -178,25 +187,31 @@ QWidget* Sidebar::buildStatusLine() {
 }
 
 std::vector<NavEntry> Sidebar::favouriteEntries() const {
-    const int unread = m_store.unreadCount();
+    const int unread = unreadCount(m_store);
     std::vector<NavEntry> entries{
         view(texts::allInboxes, Icon::Inbox, unread),
         view(texts::unreadView, Icon::MarkUnread, unread),
-        view(texts::flaggedView, Icon::OutlinedFlag, m_store.flaggedCount(), CountStyle::Quiet),
+        view(texts::flaggedView, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
         view(texts::sentView, Icon::Send),
     };
     entries[2].selectedIcon = Icon::Flag;
     if (int snoozed = snoozedNow(m_store); snoozed > 0)
         entries.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
-    entries.push_back(view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()),
-                         CountStyle::Quiet));
+    entries.push_back(
+        view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
     entries.push_back(view(texts::trashView, Icon::DeleteOutline));
     entries.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
-                         QStringLiteral("Mail your providers filtered as junk or spam")));
+                           tr("Mail your providers filtered as junk or spam")));
     entries.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
-                         QStringLiteral("Mail archived by you, your rules or your AI assistant")));
+                           tr("Mail archived by you, your rules or your AI assistant")));
     entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
-                         QStringLiteral("Sort, flag or file new mail automatically")));
+                           tr("Sort, flag or file new mail automatically")));
+                           QStringLiteral("Mail your providers filtered as junk or spam")));
+    entries.push_back(
+        view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+             QStringLiteral("Mail archived by you, your rules or your AI assistant")));
+    entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
+                           QStringLiteral("Sort, flag or file new mail automatically")));
     for (NavEntry& entry : entries)
         entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
     return entries;
@@ -212,7 +227,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
         entry.label = address;
         entry.tooltip = mailboxTooltip(box);
         entry.error = box.text("last_error");
-        entry.count = m_store.unreadCount(address);
+        entry.count = unreadCount(m_store, address);
         entry.selected = m_store.folder == address;
         entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);
@@ -276,10 +291,10 @@ void Sidebar::refreshStatus() {
 
 QString Sidebar::statusText() const {
     if (m_store.offline)
-        return QStringLiteral("Offline · saved mail");
+        return tr("Offline · saved mail");
     if (m_store.syncing)
-        return QStringLiteral("Updating…");
-    return QStringLiteral("Up to date · %1 accounts").arg(m_store.boxes.size());
+        return tr("Updating…");
+    return tr("Up to date · %1 accounts").arg(m_store.boxes.size());
 }
 
 void Sidebar::activate(const QString& key) {
@@ -318,6 +333,8 @@ QStringList Sidebar::itemKeys() const {
     return keys;
 }
 
-bool Sidebar::showsNoMatch() const { return !m_noMatch->isHidden(); }
+bool Sidebar::showsNoMatch() const {
+    return !m_noMatch->isHidden();
+}
 
 } // namespace tarnwick

@@ -1,11 +1,12 @@
 #include "client/home/ui/sidebar_menus.h"
 
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
 #include "client/organize/preferences.h"
-#include "client/widgets/icons.h"
+#include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -26,9 +27,9 @@ void fillGroupingMenu(QMenu* menu, MailStore& store) {
     menu->clear();
     const QString current = Organizing::accountGrouping(store);
     const std::pair<QString, QString> groupings[] = {
-        {QStringLiteral("No groups"), QStringLiteral("none")},
-        {QStringLiteral("By provider"), QStringLiteral("provider")},
-        {QStringLiteral("My groups"), QStringLiteral("custom")},
+        {QCoreApplication::translate("SidebarMenus", "No groups"), QStringLiteral("none")},
+        {QCoreApplication::translate("SidebarMenus", "By provider"), QStringLiteral("provider")},
+        {QCoreApplication::translate("SidebarMenus", "My groups"), QStringLiteral("custom")},
     };
     for (const auto& [label, value] : groupings) {
         QAction* action = menu->addAction(label);
@@ -39,7 +40,7 @@ void fillGroupingMenu(QMenu* menu, MailStore& store) {
     }
     menu->addSeparator();
     // The account groups dialog arrives with account groups.
-    menu->addAction(QStringLiteral("Edit my groups…"));
+    menu->addAction(QCoreApplication::translate("SidebarMenus", "Edit my groups…"));
 }
 
 } // namespace
@@ -62,11 +63,15 @@ QWidget* folderToggle(MailStore& store, const QString& address) {
     }
     const bool loading = store.loadingFolders.contains(id);
     const bool shown = store.expandedMailboxes.contains(id);
-    const QString tip = shown ? QStringLiteral("Hide folders") : QStringLiteral("Show folders");
+    const QString tip = shown ? QCoreApplication::translate("Sidebar", "Hide folders")
+                              : QCoreApplication::translate("Sidebar", "Show folders");
     button->setToolTip(tip);
-    button->setAccessibleName(tip);
+    // Every account has one: the name says whose folders.
+    button->setAccessibleName(
+        shown ? QCoreApplication::translate("Sidebar", "Hide folders of %1").arg(address)
+              : QCoreApplication::translate("Sidebar", "Show folders of %1").arg(address));
     if (loading)
-        button->setText(QStringLiteral("…"));
+        button->setText(QCoreApplication::translate("SidebarMenus", "…"));
     else
         button->setIcon(makeIcon(shown ? Icon::ArrowUp : Icon::ArrowDown, themeColor(sub()), 18));
     // Showing a mailbox's server folders arrives with the server-folder browser.

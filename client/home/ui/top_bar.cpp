@@ -1,16 +1,18 @@
 #include "client/home/ui/top_bar.h"
 
+#include "client/base/async.h"
+#include "client/base/shown_text.h"
 #include "client/home/ui/account_menu.h"
-#include "client/widgets/avatar.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/search_field.h"
-#include "client/base/async.h"
 #include "client/store/mail_store.h"
-#include "client/widgets/busy_spinner.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
+#include "client/widgets/avatar.h"
+#include "client/widgets/busy_spinner.h"
+#include "client/widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,8 +30,8 @@ class AccountButton : public QToolButton {
 public:
     AccountButton(const MailStore& store, QWidget* parent) : QToolButton(parent), m_store(store) {
         setFixedSize(34, 34);
-        setToolTip(QStringLiteral("Account"));
-        setAccessibleName(QStringLiteral("Account"));
+        setToolTip(QCoreApplication::translate("TopBar", "Account"));
+        setAccessibleName(QCoreApplication::translate("TopBar", "Account"));
         setPopupMode(QToolButton::InstantPopup);
         setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     }
@@ -66,7 +68,7 @@ TopBar::TopBar(MailStore& store, SearchField* search, TopBarHandlers handlers, Q
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(6);
 
-    m_menu = iconButton(texts::folders);
+    m_menu = iconButton(shownText(texts::folders));
     m_menu->setIcon(makeIcon(Icon::Menu, themeColor(white), 22));
     connect(m_menu, &QToolButton::clicked, this, [this] { m_handlers.openSidebar(); });
     row->addWidget(m_menu);
@@ -87,25 +89,23 @@ TopBar::TopBar(MailStore& store, SearchField* search, TopBarHandlers handlers, Q
     row->addWidget(m_searchSlot, 1);
 
     m_offline = new QLabel(this);
-    m_offline->setPixmap(iconPixmap(Icon::CloudOff, themeColor(tarnwick::palette().noticeIcon),
-                                    20, devicePixelRatioF()));
-    m_offline->setToolTip(QStringLiteral("Offline · showing mail saved on this device"));
+    m_offline->setPixmap(iconPixmap(Icon::CloudOff, themeColor(tarnwick::palette().noticeIcon), 20,
+                                    devicePixelRatioF()));
+    m_offline->setToolTip(tr("Offline · showing mail saved on this device"));
     m_offline->setAccessibleName(m_offline->toolTip());
     row->addWidget(m_offline);
 
-    m_sync = iconButton(QStringLiteral("Sync now"));
+    m_sync = iconButton(tr("Sync now"));
     m_sync->setIcon(makeIcon(Icon::Sync, themeColor(white), 22));
     connect(m_sync, &QToolButton::clicked, this, [this] { detach(m_store.sync()); });
     row->addWidget(m_sync);
     m_spinner = new BusySpinner(this);
-    QPalette spinnerColours = m_spinner->palette();
-    spinnerColours.setColor(QPalette::ButtonText, themeColor(white));
-    m_spinner->setPalette(spinnerColours);
+    m_spinner->setColour(themeColor(white));
     row->addWidget(m_spinner);
 
     m_account = new AccountButton(store, this);
-    m_account->setMenu(accountMenu(
-        store, {m_handlers.openAccounts, [this] { m_handlers.signOut(); }}, m_account));
+    m_account->setMenu(
+        accountMenu(store, {m_handlers.openAccounts, [this] { m_handlers.signOut(); }}, m_account));
     row->addWidget(m_account);
     refresh();
 }

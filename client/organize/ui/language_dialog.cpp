@@ -9,6 +9,7 @@
 #include "client/theme/ui/theme.h"
 #include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ public:
         styleText(name, ink(), 13.5);
         texts->addWidget(name);
         if (isDefault) {
-            auto* mark = new QLabel(QStringLiteral("Default"), this);
+            auto* mark = new QLabel(QCoreApplication::translate("LanguageDialog", "Default"), this);
             styleText(mark, brand(), 11.5);
             texts->addWidget(mark);
         }
@@ -52,8 +53,8 @@ public:
         button->setAutoRaise(true);
         button->setIcon(favourite ? makeIcon(organize_icons::star, themeColor(brand()))
                                   : makeIcon(organize_icons::starOutline, themeColor(faint())));
-        const QString tip = favourite ? QStringLiteral("Remove from favourites")
-                                      : QStringLiteral("Add to favourites");
+        const QString tip = favourite ? QCoreApplication::translate("LanguageDialog", "Remove from favourites")
+                                      : QCoreApplication::translate("LanguageDialog", "Add to favourites");
         button->setToolTip(tip);
         button->setAccessibleName(tip);
         QObject::connect(button, &QToolButton::clicked, std::move(star));
@@ -122,7 +123,7 @@ QCoro::Task<std::optional<QString>> pickLanguage(QWidget* parent, MailStore& sto
     rows->setSpacing(0);
     scroller->setWidget(holder);
     column->addWidget(scroller, 1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* cancel = new QPushButton(QCoreApplication::translate("LanguageDialog", "Cancel"), dialog);
     setButtonKind(cancel, ButtonKind::Text);
     column->addWidget(cancel, 0, Qt::AlignRight);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QString>
 
@@ -15,6 +16,6 @@ class MailStore;
 // favourites or removes it; the default language is marked. Yields the language clicked, or
 // nothing when cancelled.
 QCoro::Task<std::optional<QString>> pickLanguage(QWidget* parent, MailStore& store,
-                                                 QString title = QStringLiteral("Translate to"));
+                                                 QString title = QCoreApplication::translate("LanguageDialog", "Translate to"));
 
 } // namespace tarnwick

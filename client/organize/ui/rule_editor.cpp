@@ -9,6 +9,7 @@
 #include "client/theme/ui/theme.h"
 #include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -59,7 +60,7 @@ QString idText(const Record& record) {
 RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* parent)
     : QDialog(parent), m_store(store), m_rule(std::move(rule)) {
     const bool isNew = !m_rule || !m_rule->contains("id");
-    setWindowTitle(isNew ? QStringLiteral("New rule") : QStringLiteral("Edit rule"));
+    setWindowTitle(isNew ? QCoreApplication::translate("RuleEditor", "New rule") : QCoreApplication::translate("RuleEditor", "Edit rule"));
     if (m_rule) {
         m_mailboxId = m_rule->integer("mailbox_id");
         if (m_rule->contains("folder") && !m_rule->text("folder").isEmpty()) {
@@ -81,17 +82,17 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
     fillChoices();
     m_contains->setText(m_rule ? m_rule->text("contains") : QString());
 
-    column->addWidget(_row(QStringLiteral("Account"), m_account));
-    column->addWidget(_row(QStringLiteral("When"), m_field));
-    column->addWidget(_row(QStringLiteral("contains"), m_contains));
-    column->addWidget(_row(QStringLiteral("Then"), m_action));
+    column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "Account"), m_account));
+    column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "When"), m_field));
+    column->addWidget(labelledRow(QStringLiteral("contains"), m_contains));
+    column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "Then"), m_action));
     auto* folderHolder = new QWidget(this);
     m_folderLine = new QVBoxLayout(folderHolder);
     m_folderLine->setContentsMargins(0, 0, 0, 0);
-    m_folderRow = _row(QStringLiteral("Folder"), folderHolder);
+    m_folderRow = labelledRow(QCoreApplication::translate("RuleEditor", "Folder"), folderHolder);
     column->addWidget(m_folderRow);
     m_deleteNote = smallText(
-        QStringLiteral("Matching mail goes to the account’s Trash, never deleted for good."), sub(),
+        QCoreApplication::translate("RuleEditor", "Matching mail goes to the account’s Trash, never deleted for good."), sub(),
         12, this);
     column->addWidget(m_deleteNote);
     m_error = smallText({}, flagRed(), 12.5, this);
@@ -99,9 +100,9 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(QCoreApplication::translate("RuleEditor", "Cancel"), this);
     setButtonKind(m_cancelButton, ButtonKind::Text);
-    m_saveButton = new QPushButton(QStringLiteral("Save"), this);
+    m_saveButton = new QPushButton(QCoreApplication::translate("RuleEditor", "Save"), this);
     setButtonKind(m_saveButton, ButtonKind::Filled);
     actions->addWidget(m_cancelButton);
     actions->addWidget(m_saveButton);
@@ -110,22 +111,22 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
                   column->contentsMargins().right());
 
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { detach(_save()); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { detach(save()); });
     connect(m_account, &QComboBox::activated, this, [this] {
         QVariant data = m_account->currentData();
         m_mailboxId = data.isValid() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;
         m_folder.reset();
-        detach(_loadFolders());
+        detach(loadFolders());
     });
     connect(m_field, &QComboBox::activated, this, [this] { showState(); });
-    connect(m_action, &QComboBox::activated, this, [this] { detach(_loadFolders()); });
+    connect(m_action, &QComboBox::activated, this, [this] { detach(loadFolders()); });
     if (isNew)
         m_contains->setFocus();
-    detach(_loadFolders());
+    detach(loadFolders());
 }
 
 void RuleEditor::fillChoices() {
-    m_account->addItem(QStringLiteral("All accounts"));
+    m_account->addItem(QCoreApplication::translate("RuleEditor", "All accounts"));
     for (const Record& box : m_store.boxes)
         m_account->addItem(box.text("address"), QVariant(box.integer("id").value_or(0)));
     if (m_mailboxId)
@@ -140,7 +141,7 @@ void RuleEditor::fillChoices() {
                                                             : QStringLiteral("archive"));
 }
 
-QWidget* RuleEditor::_row(const QString& label, QWidget* control) {
+QWidget* RuleEditor::labelledRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +152,7 @@ QWidget* RuleEditor::_row(const QString& label, QWidget* control) {
     return row;
 }
 
-QCoro::Task<> RuleEditor::_loadFolders() {
+QCoro::Task<> RuleEditor::loadFolders() {
     const int load = ++m_folderLoads;
     m_folders.clear();
     const bool moving = m_action->currentData().toString() == u"move";
@@ -188,21 +189,21 @@ void RuleEditor::showFolderLine() {
         return;
     case FolderState::ChooseAccount:
         m_folderLine->addWidget(
-            smallText(QStringLiteral("Choose one account first: folders belong to an account."),
+            smallText(QCoreApplication::translate("RuleEditor", "Choose one account first: folders belong to an account."),
                       flagRed(), 12.5, this));
         return;
     case FolderState::Loading:
-        m_folderLine->addWidget(smallText(QStringLiteral("Loading folders…"), faint(), 12.5, this));
+        m_folderLine->addWidget(smallText(QCoreApplication::translate("RuleEditor", "Loading folders…"), faint(), 12.5, this));
         return;
     case FolderState::Failed:
         m_folderLine->addWidget(
-            smallText(QStringLiteral("Could not load folders."), faint(), 12.5, this));
+            smallText(QCoreApplication::translate("RuleEditor", "Could not load folders."), faint(), 12.5, this));
         return;
     case FolderState::Loaded:
         break;
     }
     m_folderBox = choiceBox(this);
-    m_folderBox->setPlaceholderText(QStringLiteral("Choose a folder"));
+    m_folderBox->setPlaceholderText(QCoreApplication::translate("RuleEditor", "Choose a folder"));
     for (const Record& folder : m_folders)
         m_folderBox->addItem(folder.text("name"), idText(folder));
     m_folderBox->setCurrentIndex(m_folder ? m_folderBox->findData(idText(*m_folder)) : -1);
@@ -219,13 +220,13 @@ void RuleEditor::showState() {
     m_deleteNote->setVisible(m_action->currentData().toString() == u"delete");
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());
-    m_saveButton->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    m_saveButton->setText(m_saving ? QCoreApplication::translate("RuleEditor", "Saving…") : QCoreApplication::translate("RuleEditor", "Save"));
     m_saveButton->setEnabled(!m_saving);
     m_cancelButton->setEnabled(!m_saving);
     adjustSize();
 }
 
-QJsonObject RuleEditor::_body() const {
+QJsonObject RuleEditor::requestBody() const {
     const QString action = m_action->currentData().toString();
     const bool moving = action == u"move";
     return QJsonObject{
@@ -238,7 +239,7 @@ QJsonObject RuleEditor::_body() const {
     };
 }
 
-QCoro::Task<> RuleEditor::_save() {
+QCoro::Task<> RuleEditor::save() {
     if (m_saving)
         co_return;
     m_saving = true;
@@ -247,7 +248,7 @@ QCoro::Task<> RuleEditor::_save() {
     QPointer<RuleEditor> self(this);
     std::optional<qint64> id = m_rule ? m_rule->integer("id") : std::nullopt;
     try {
-        Record saved = co_await Rules::saveRule(m_store, _body(), id);
+        Record saved = co_await Rules::saveRule(m_store, requestBody(), id);
         if (!self)
             co_return;
         m_saved = saved;
@@ -257,7 +258,7 @@ QCoro::Task<> RuleEditor::_save() {
             m_errorText = error.message();
     } catch (...) {
         if (self)
-            m_errorText = QStringLiteral("Could not save. Try again.");
+            m_errorText = QCoreApplication::translate("RuleEditor", "Could not save. Try again.");
     }
     if (!self || m_saved)
         co_return;

@@ -41,13 +41,13 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
     QString errorText() const { return m_errorText; }
     // The body that "Save" sends.
-    QJsonObject _body() const;
+    QJsonObject requestBody() const;
 
 private:
-    QWidget* _row(const QString& label, QWidget* control);
+    QWidget* labelledRow(const QString& label, QWidget* control);
     void fillChoices();
-    QCoro::Task<> _loadFolders();
-    QCoro::Task<> _save();
+    QCoro::Task<> loadFolders();
+    QCoro::Task<> save();
     void showFolderLine();
     void showState();
 

@@ -11,6 +11,7 @@
 #include "client/widgets/icons.h"
 #include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,11 +55,11 @@ private:
 };
 
 QString usedText(const Record& rule) {
-    return QStringLiteral("Used %1 times").arg(rule.integer("hits").value_or(0));
+    return QCoreApplication::translate("RulesDialog", "Used %1 times").arg(rule.integer("hits").value_or(0));
 }
 
 QString appliedText(int count) {
-    return QStringLiteral("Applied to %1 message%2.")
+    return QCoreApplication::translate("RulesDialog", "Applied to %1 message%2.")
         .arg(count)
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
@@ -66,9 +67,9 @@ QString appliedText(int count) {
 } // namespace
 
 RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
-    setWindowTitle(QStringLiteral("Rules"));
+    setWindowTitle(QCoreApplication::translate("RulesDialog", "Rules"));
     auto* column = new QVBoxLayout(this);
-    column->addWidget(dialogTitle(QStringLiteral("Rules"), this));
+    column->addWidget(dialogTitle(QCoreApplication::translate("RulesDialog", "Rules"), this));
 
     m_pages = new QStackedWidget(this);
     m_pages->setFixedSize(contentSize);
@@ -80,7 +81,7 @@ RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m
     auto* content = new QWidget(m_pages);
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(textLine(QStringLiteral("Rules act on new mail as it arrives, even when the "
+    lines->addWidget(textLine(QCoreApplication::translate("RulesDialog", "Rules act on new mail as it arrives, even when the "
                                              "app is closed. Apply now runs a rule on what is "
                                              "already in your inbox."),
                               sub(), 12.5, content));
@@ -102,21 +103,21 @@ RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QCoreApplication::translate("RulesDialog", "Close"), this);
     setButtonKind(close, ButtonKind::Text);
-    auto* add = new QPushButton(makeIcon(Icon::Add, Qt::white), QStringLiteral("New rule"), this);
+    auto* add = new QPushButton(makeIcon(Icon::Add, Qt::white), QCoreApplication::translate("RulesDialog", "New rule"), this);
     setButtonKind(add, ButtonKind::Filled);
     actions->addWidget(close);
     actions->addWidget(add);
     column->addLayout(actions);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(add, &QPushButton::clicked, this, [this] { detach(_edit(std::nullopt)); });
+    connect(add, &QPushButton::clicked, this, [this] { detach(edit(std::nullopt)); });
 
     showRules();
-    detach(_load());
+    detach(reload());
 }
 
-QCoro::Task<> RulesDialog::_load() {
+QCoro::Task<> RulesDialog::reload() {
     QPointer<RulesDialog> self(this);
     try {
         RecordList loaded = co_await Rules::loadRules(m_store);
@@ -130,7 +131,7 @@ QCoro::Task<> RulesDialog::_load() {
     } catch (...) {
         if (!self)
             co_return;
-        m_errorText = QStringLiteral("Could not load your rules.");
+        m_errorText = QCoreApplication::translate("RulesDialog", "Could not load your rules.");
     }
     if (!m_rules)
         m_rules = RecordList();
@@ -138,7 +139,7 @@ QCoro::Task<> RulesDialog::_load() {
     emit reloaded();
 }
 
-QCoro::Task<> RulesDialog::_guard(std::function<QCoro::Task<>()> action) {
+QCoro::Task<> RulesDialog::guarded(std::function<QCoro::Task<>()> action) {
     QPointer<RulesDialog> self(this);
     m_noticeText.clear();
     m_errorText.clear();
@@ -150,15 +151,15 @@ QCoro::Task<> RulesDialog::_guard(std::function<QCoro::Task<>()> action) {
             m_errorText = error.message();
     } catch (...) {
         if (self)
-            m_errorText = QStringLiteral("Try again.");
+            m_errorText = QCoreApplication::translate("RulesDialog", "Try again.");
     }
     if (self)
-        co_await _load();
+        co_await reload();
 }
 
 void RulesDialog::switchRule(size_t index, bool enabled) {
     const qint64 id = m_rules->at(index).integer("id").value_or(0);
-    detach(_guard([this, id, enabled]() -> QCoro::Task<> {
+    detach(guarded([this, id, enabled]() -> QCoro::Task<> {
         QJsonObject change;
         change.insert(QStringLiteral("enabled"), enabled);
         co_await Rules::saveRule(m_store, change, id);
@@ -168,7 +169,7 @@ void RulesDialog::switchRule(size_t index, bool enabled) {
 void RulesDialog::applyNow(size_t index) {
     const qint64 id = m_rules->at(index).integer("id").value_or(0);
     QPointer<RulesDialog> self(this);
-    detach(_guard([this, self, id]() -> QCoro::Task<> {
+    detach(guarded([this, self, id]() -> QCoro::Task<> {
         const int count = co_await Rules::runRule(m_store, id);
         if (self)
             m_noticeText = appliedText(count);
@@ -177,23 +178,23 @@ void RulesDialog::applyNow(size_t index) {
 
 void RulesDialog::deleteRule(size_t index) {
     const qint64 id = m_rules->at(index).integer("id").value_or(0);
-    detach(_guard([this, id]() -> QCoro::Task<> { co_await Rules::deleteRule(m_store, id); }));
+    detach(guarded([this, id]() -> QCoro::Task<> { co_await Rules::deleteRule(m_store, id); }));
 }
 
-QCoro::Task<> RulesDialog::_edit(std::optional<Record> rule) {
+QCoro::Task<> RulesDialog::edit(std::optional<Record> rule) {
     QPointer<RulesDialog> self(this);
     std::optional<Record> saved = co_await editRule(this, m_store, std::move(rule));
     if (saved && self)
-        co_await _load();
+        co_await reload();
 }
 
 QWidget* RulesDialog::ruleRow(const Record& rule, size_t index, QWidget* parent) {
-    auto* row = new RuleRow([this, rule] { detach(_edit(rule)); }, parent);
+    auto* row = new RuleRow([this, rule] { detach(edit(rule)); }, parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 6, 4, 6);
     auto* enabled = new QCheckBox(row);
     enabled->setChecked(rule.isTrue("enabled"));
-    enabled->setAccessibleName(QStringLiteral("Enabled"));
+    enabled->setAccessibleName(QCoreApplication::translate("RulesDialog", "Enabled"));
     connect(enabled, &QCheckBox::toggled, this, [this, index](bool on) { switchRule(index, on); });
     line->addWidget(enabled);
     auto* texts = new QVBoxLayout;
@@ -201,14 +202,14 @@ QWidget* RulesDialog::ruleRow(const Record& rule, size_t index, QWidget* parent)
     texts->addWidget(textLine(describeRule(m_store, rule), ink(), 13, row));
     texts->addWidget(textLine(usedText(rule), faint(), 11.5, row));
     line->addLayout(texts, 1);
-    auto* apply = new QPushButton(QStringLiteral("Apply now"), row);
+    auto* apply = new QPushButton(QCoreApplication::translate("RulesDialog", "Apply now"), row);
     setButtonKind(apply, ButtonKind::Text);
     connect(apply, &QPushButton::clicked, this, [this, index] { applyNow(index); });
     line->addWidget(apply);
     auto* bin = new QToolButton(row);
     bin->setIcon(makeIcon(Icon::DeleteOutline, themeColor(sub())));
-    bin->setToolTip(QStringLiteral("Delete rule"));
-    bin->setAccessibleName(QStringLiteral("Delete rule"));
+    bin->setToolTip(QCoreApplication::translate("RulesDialog", "Delete rule"));
+    bin->setAccessibleName(QCoreApplication::translate("RulesDialog", "Delete rule"));
     bin->setAutoRaise(true);
     connect(bin, &QToolButton::clicked, this, [this, index] { deleteRule(index); });
     line->addWidget(bin);
@@ -232,7 +233,7 @@ void RulesDialog::showRules() {
     }
     QWidget* holder = m_list->parentWidget();
     if (m_rules->empty()) {
-        auto* empty = textLine(QStringLiteral("No rules yet."), faint(), 13, holder);
+        auto* empty = textLine(QCoreApplication::translate("RulesDialog", "No rules yet."), faint(), 13, holder);
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty, 1);
         return;

@@ -33,15 +33,15 @@ public:
     void switchRule(size_t index, bool enabled);
     void applyNow(size_t index);
     void deleteRule(size_t index);
-    QCoro::Task<> _edit(std::optional<Record> rule);
-    QCoro::Task<> _load();
+    QCoro::Task<> edit(std::optional<Record> rule);
+    QCoro::Task<> reload();
 
 signals:
     // Every load, guarded action and edit ends with a reload; tests wait for it.
     void reloaded();
 
 private:
-    QCoro::Task<> _guard(std::function<QCoro::Task<>()> action);
+    QCoro::Task<> guarded(std::function<QCoro::Task<>()> action);
     void showRules();
     QWidget* ruleRow(const Record& rule, size_t index, QWidget* parent);
 

@@ -1,14 +1,16 @@
 #include "client/reader/ui/conversation_box.h"
 
+#include "client/base/async.h"
+#include "client/base/message_facts.h"
 #include "client/base/person.h"
 #include "client/format/date_labels.h"
-#include "client/base/async.h"
+#include "client/reader/conversation.h"
+#include "client/reader/open_message.h"
 #include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
-#include "client/base/message_facts.h"
-#include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,19 +52,19 @@ QLabel* iconLabel(Icon icon, Argb colour, int size, QWidget* parent) {
 
 } // namespace
 
-QString _Conversation::heading(qsizetype count) {
+QString Conversation::heading(qsizetype count) {
     if (count == 1)
-        return QStringLiteral("1 more message in this conversation");
-    return QString::number(count) + QStringLiteral(" more messages in this conversation");
+        return tr("1 more message in this conversation");
+    return tr("%1 more messages in this conversation").arg(count);
 }
 
-_Conversation::RowTexts _Conversation::rowTexts(const Record& message) {
+Conversation::RowTexts Conversation::rowTexts(const Record& message) {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     RowTexts texts;
     if (isSent(message)) {
         QList<Person> recipients = parsePeople(message.text("recipients"));
-        texts.who = QStringLiteral("You → ") +
-                    (recipients.isEmpty() ? QString() : recipients.constFirst().label());
+        texts.who =
+            tr("You → ") + (recipients.isEmpty() ? QString() : recipients.constFirst().label());
     } else {
         texts.who = parsePerson(message.text("sender")).label();
     }
@@ -72,10 +74,10 @@ _Conversation::RowTexts _Conversation::rowTexts(const Record& message) {
     return texts;
 }
 
-_Conversation::_Conversation(MailStore& store, const Record& message, Folding folding,
-                             std::function<void()> onExpand, QWidget* parent)
+Conversation::Conversation(MailStore& store, const Record& message, Folding folding,
+                           std::function<void()> onExpand, QWidget* parent)
     : QWidget(parent), m_store(store) {
-    RecordList others = store.conversation(message);
+    RecordList others = conversation(store, message);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 4, 24, 8);
     column->setSpacing(4);
@@ -91,7 +93,7 @@ _Conversation::_Conversation(MailStore& store, const Record& message, Folding fo
     styleText(title, sub(), 12.5, TextWeight::Medium);
     head->addWidget(title);
     if (!all) {
-        QString showAllText = QStringLiteral("Show all ") + QString::number(count);
+        QString showAllText = tr("Show all %1").arg(count);
         auto* showAll = new QPushButton(showAllText, this);
         setButtonKind(showAll, ButtonKind::Text);
         connect(showAll, &QPushButton::clicked, this, [onExpand] { onExpand(); });
@@ -100,12 +102,12 @@ _Conversation::_Conversation(MailStore& store, const Record& message, Folding fo
     head->addStretch(1);
     column->addLayout(head);
     for (auto it = all ? others.begin() : others.end() - foldedCount; it != others.end(); ++it)
-        column->addWidget(_row(*it));
+        column->addWidget(buildRow(*it));
 }
 
-QWidget* _Conversation::_row(const Record& message) {
+QWidget* Conversation::buildRow(const Record& message) {
     qint64 id = message.integer("id").value_or(0);
-    auto* row = new ClickableRow([this, id] { detach(m_store.openMessage(id)); }, this);
+    auto* row = new ClickableRow([this, id] { detach(openMessage(m_store, id)); }, this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);

@@ -14,11 +14,11 @@ enum class Folding { Folded, Expanded };
 
 // The other messages of the conversation under the header: the newest three, or all of them
 // once "Show all" was pressed. A click on a row opens that message.
-class _Conversation : public QWidget {
+class Conversation : public QWidget {
     Q_OBJECT
 public:
-    _Conversation(MailStore& store, const Record& message, Folding folding,
-                  std::function<void()> onExpand, QWidget* parent);
+    Conversation(MailStore& store, const Record& message, Folding folding,
+                 std::function<void()> onExpand, QWidget* parent);
 
     // Texts of one row, as shown.
     struct RowTexts {
@@ -30,7 +30,7 @@ public:
     static QString heading(qsizetype count);
 
 private:
-    QWidget* _row(const Record& message);
+    QWidget* buildRow(const Record& message);
 
     MailStore& m_store;
 };

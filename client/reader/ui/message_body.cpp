@@ -29,7 +29,7 @@ MessageBody::MessageBody(std::optional<QString> html, QString body, QWidget* par
     colours.setColor(QPalette::Base, themeColor(surface()));
     setPalette(colours);
     showText();
-    _load();
+    load();
 }
 
 void MessageBody::setContents(std::optional<QString> html, QString body) {
@@ -40,20 +40,20 @@ void MessageBody::setContents(std::optional<QString> html, QString body) {
     m_body = std::move(body);
     if (textChanged)
         showText();
-    _load();
+    load();
 }
 
-bool MessageBody::_darkPage() const {
+bool MessageBody::darkPage() const {
     return !m_html && isDark();
 }
 
-QString MessageBody::_document() const {
+QString MessageBody::htmlDocument() const {
     return emailDocument(m_html ? *m_html : plainToHtml(m_body),
-                         _darkPage() ? PageShade::Dark : PageShade::Light);
+                         darkPage() ? PageShade::Dark : PageShade::Light);
 }
 
-void MessageBody::_load() {
-    QString page = _document();
+void MessageBody::load() {
+    QString page = htmlDocument();
     if (page != m_lastDocument)
         m_lastDocument = page; // no embedded view to load it into on the desktop
 }

@@ -17,13 +17,13 @@ public:
     // Takes new contents; the page is built again only when they differ.
     void setContents(std::optional<QString> html, QString body);
 
-    QString _document() const;
-    bool _darkPage() const;
     // The page last produced.
     const std::optional<QString>& lastDocument() const { return m_lastDocument; }
 
 private:
-    void _load();
+    QString htmlDocument() const;
+    bool darkPage() const;
+    void load();
     void showText();
 
     std::optional<QString> m_html;

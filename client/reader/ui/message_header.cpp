@@ -1,13 +1,14 @@
 #include "client/reader/ui/message_header.h"
 
 #include "client/format/date_labels.h"
-#include "client/widgets/avatar.h"
 #include "client/store/mail_store.h"
+#include "client/widgets/avatar.h"
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/menu_line.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,9 +47,10 @@ QWidget* senderLine(const Person& sender, QWidget* parent) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QString shown = !sender.name.isEmpty()      ? sender.name
-                    : !sender.address.isEmpty() ? sender.address
-                                                : QStringLiteral("(Unknown sender)");
+    QString shown = !sender.name.isEmpty() ? sender.name
+                    : !sender.address.isEmpty()
+                        ? sender.address
+                        : QCoreApplication::translate("MessageHeader", "(Unknown sender)");
     auto* name = new ElidingLabel(shown, line);
     styleText(name, ink(), 14, TextWeight::Bold);
     // The name keeps its full width while there is room; the address takes what is left.
@@ -72,7 +74,7 @@ QSet<QString> ownAddresses(const MailStore& store) {
     return own;
 }
 
-QList<Person> _Header::_people(const Record& message, const QSet<QString>& own) {
+QList<Person> MessageHeader::otherPeople(const Record& message, const QSet<QString>& own) {
     QList<Person> candidates{parsePerson(message.text("sender"))};
     candidates << parsePeople(message.text("recipients")) << parsePeople(message.text("cc"));
     QList<Person> people;
@@ -87,16 +89,15 @@ QList<Person> _Header::_people(const Record& message, const QSet<QString>& own) 
     return people;
 }
 
-_Header::_Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout,
-                 QWidget* parent)
+MessageHeader::MessageHeader(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout,
+                             QWidget* parent)
     : QWidget(parent), m_message(std::move(message)), m_own(std::move(own)),
       m_hooks(std::move(hooks)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 18, 24, 12);
     column->setSpacing(12);
     QString subjectText = m_message.text("subject").trimmed();
-    auto* subject =
-        new QLabel(subjectText.isEmpty() ? QStringLiteral("(No subject)") : subjectText, this);
+    auto* subject = new QLabel(subjectText.isEmpty() ? tr("(No subject)") : subjectText, this);
     subject->setTextFormat(Qt::PlainText);
     subject->setWordWrap(true);
     subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -120,7 +121,7 @@ _Header::_Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout la
     }
 }
 
-QWidget* _Header::buildPeopleBlock() {
+QWidget* MessageHeader::buildPeopleBlock() {
     auto* block = new QWidget(this);
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -128,10 +129,10 @@ QWidget* _Header::buildPeopleBlock() {
     lines->addWidget(senderLine(parsePerson(m_message.text("sender")), block));
     QList<Person> recipients = parsePeople(m_message.text("recipients"));
     QString to = recipients.isEmpty() ? m_message.text("recipients") : labelsOf(recipients);
-    lines->addWidget(wrappedLine(QStringLiteral("To: ") + to, block));
+    lines->addWidget(wrappedLine(tr("To: ") + to, block));
     QList<Person> cc = parsePeople(m_message.text("cc"));
     if (!cc.isEmpty())
-        lines->addWidget(wrappedLine(QStringLiteral("Cc: ") + labelsOf(cc), block));
+        lines->addWidget(wrappedLine(tr("Cc: ") + labelsOf(cc), block));
     block->setCursor(Qt::PointingHandCursor);
     block->installEventFilter(this);
     for (QWidget* child : block->findChildren<QWidget*>())
@@ -139,7 +140,7 @@ QWidget* _Header::buildPeopleBlock() {
     return block;
 }
 
-QWidget* _Header::buildTimeBlock(HeaderLayout layout) {
+QWidget* MessageHeader::buildTimeBlock(HeaderLayout layout) {
     auto* block = new QWidget(this);
     QBoxLayout* line = layout == HeaderLayout::TimeBeside
                            ? static_cast<QBoxLayout*>(new QVBoxLayout(block))
@@ -152,46 +153,43 @@ QWidget* _Header::buildTimeBlock(HeaderLayout layout) {
     line->addWidget(time, 0, side);
     QString address = m_message.text("address");
     if (!address.isEmpty())
-        line->addWidget(new _AccountChip(address, block), 0, side);
+        line->addWidget(new AccountChip(address, block), 0, side);
     if (layout == HeaderLayout::TimeBelow)
         line->addStretch(1);
     return block;
 }
 
-bool _Header::eventFilter(QObject* watched, QEvent* event) {
+bool MessageHeader::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* click = static_cast<QMouseEvent*>(event);
         if (click->button() == Qt::LeftButton) {
-            _personMenu(click->globalPosition().toPoint());
+            personMenu(click->globalPosition().toPoint());
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QList<_Header::MenuEntry> _Header::menuEntries() const {
-    QList<Person> people = _people().mid(0, menuPeople);
+QList<MessageHeader::MenuEntry> MessageHeader::menuEntries() const {
+    QList<Person> people = otherPeople().mid(0, menuPeople);
     QList<MenuEntry> entries;
     if (m_hooks.findMailWith) {
         for (const Person& person : people) {
             QString subtitle = person.label() == person.name ? person.address : QString();
-            entries << MenuEntry{MenuEntry::Kind::Find,
-                                 QStringLiteral("All mail with ") + person.label(), subtitle,
-                                 person.address};
+            entries << MenuEntry{MenuEntry::Kind::Find, tr("All mail with %1").arg(person.label()),
+                                 subtitle, person.address};
         }
     }
     for (const Person& person : people.mid(0, menuWriteAndCopy))
-        entries << MenuEntry{MenuEntry::Kind::Write,
-                             QStringLiteral("New mail to ") + person.label(),
-                             {},
-                             person.address};
+        entries << MenuEntry{
+            MenuEntry::Kind::Write, tr("New mail to %1").arg(person.label()), {}, person.address};
     for (const Person& person : people.mid(0, menuWriteAndCopy))
         entries << MenuEntry{
-            MenuEntry::Kind::Copy, QStringLiteral("Copy ") + person.address, {}, person.address};
+            MenuEntry::Kind::Copy, tr("Copy %1").arg(person.address), {}, person.address};
     return entries;
 }
 
-void _Header::_personMenu(QPoint globalPosition) {
+void MessageHeader::personMenu(QPoint globalPosition) {
     QList<MenuEntry> entries = menuEntries();
     if (entries.isEmpty())
         return;
@@ -212,7 +210,7 @@ void _Header::_personMenu(QPoint globalPosition) {
     menu->popup(globalPosition);
 }
 
-void _Header::run(const MenuEntry& entry) {
+void MessageHeader::run(const MenuEntry& entry) {
     using Kind = MenuEntry::Kind;
     const auto& hook = entry.kind == Kind::Find    ? m_hooks.findMailWith
                        : entry.kind == Kind::Write ? m_hooks.writeTo

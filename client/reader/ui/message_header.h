@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class TestReader;
+
 namespace tarnwick {
 
 class MailStore;
@@ -21,7 +23,7 @@ enum class HeaderLayout { TimeBeside, TimeBelow };
 
 // The message header: subject, sender, recipients, time and the mailbox's chip. A click on the
 // people opens a menu to find mail with one of them, write to them or copy their address.
-class _Header : public QWidget {
+class MessageHeader : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
@@ -39,17 +41,19 @@ public:
         QString address;
     };
 
-    _Header(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout, QWidget* parent);
-
-    // The people of the message other than the user, each once, in header order.
-    static QList<Person> _people(const Record& message, const QSet<QString>& own);
-    QList<Person> _people() const { return _people(m_message, m_own); }
+    MessageHeader(Record message, QSet<QString> own, Hooks hooks, HeaderLayout layout,
+                  QWidget* parent);
 
     // The person menu's entries, in order; the divider follows the "find" entries.
     QList<MenuEntry> menuEntries() const;
-    void _personMenu(QPoint globalPosition);
 
 private:
+    friend class ::TestReader; // its tests reach these directly
+
+    // The people of the message other than the user, each once, in header order.
+    static QList<Person> otherPeople(const Record& message, const QSet<QString>& own);
+    QList<Person> otherPeople() const { return otherPeople(m_message, m_own); }
+    void personMenu(QPoint globalPosition);
     QWidget* buildPeopleBlock();
     QWidget* buildTimeBlock(HeaderLayout layout);
     void run(const MenuEntry& entry);

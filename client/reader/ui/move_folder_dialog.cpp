@@ -2,10 +2,11 @@
 
 #include "client/base/chain.h"
 #include "client/service/errors.h"
-#include "client/widgets/text_style.h"
-#include "client/widgets/icons.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
+#include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,7 +21,9 @@ namespace tarnwick {
 
 namespace {
 
-const QString noFolders = QStringLiteral("This account has no folders.");
+QString noFolders() {
+    return QCoreApplication::translate("MoveFolderDialog", "This account has no folders.");
+}
 
 QLabel* centredText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -73,7 +76,8 @@ QCoro::Task<Outcome> outcomeOf(QCoro::Task<RecordList> folders) {
     } catch (const AccountError& error) {
         outcome.failure = error.message();
     } catch (...) {
-        outcome.failure = QStringLiteral("Could not reach Tarnwick. Try again.");
+        outcome.failure =
+            QCoreApplication::translate("MoveFolderDialog", "Could not reach Tarnwick. Try again.");
     }
     co_return outcome;
 }
@@ -84,16 +88,20 @@ QCoro::Task<std::optional<Record>> pickFolder(QWidget* parent, QCoro::Task<Recor
                                               std::function<void(Record)> askReconnect) {
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Move to folder"));
+    dialog->setWindowTitle(QCoreApplication::translate("MoveFolderDialog", "Move to folder"));
     auto* column = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Move to folder"), dialog);
+    auto* title =
+        new QLabel(QCoreApplication::translate("MoveFolderDialog", "Move to folder"), dialog);
     styleText(title, ink(), 18, TextWeight::Bold);
     column->addWidget(title);
     auto* content = new QStackedWidget(dialog);
     content->setFixedSize(380, 360);
     content->addWidget(busy(content));
     column->addWidget(content);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
+    // A plain text button, like every other dialog's (a standard Cancel carries the style's icon).
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QCoreApplication::translate("MoveFolderDialog", "Cancel"),
+                       QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     auto chosen = std::make_shared<std::optional<Record>>();
@@ -113,7 +121,7 @@ QCoro::Task<std::optional<Record>> pickFolder(QWidget* parent, QCoro::Task<Recor
     if (!outcome.failure.isEmpty())
         content->addWidget(centredText(outcome.failure, content));
     else if (outcome.folders.empty())
-        content->addWidget(centredText(noFolders, content));
+        content->addWidget(centredText(noFolders(), content));
     else
         content->addWidget(folderRows(outcome.folders, dialog, *chosen));
     content->setCurrentIndex(1);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace tarnwick {
 
 class MailStore;
@@ -18,8 +20,8 @@ class AttachmentBar;
 
 // What the screen that shows the reader gives it.
 struct ReaderHooks {
-    // Carries out an action on the selected message ("archive", "reply", "move", …).
-    std::function<void(const QString&)> onAction;
+    // Carries out an action on the selected message.
+    std::function<void(MessageAction)> onAction;
     // Returns to the list; given when the reader replaces the list in a narrow window.
     std::function<void()> onBack;
     // Searches the mail for an address; absent in message windows.
@@ -32,8 +34,10 @@ struct ReaderHooks {
 };
 
 // The reader pane: the selected message with its toolbar, header, attachments, conversation
-// and body. It holds no mail of its own: it is rebuilt from the store whenever the store
-// changes, and acts through the hosting screen's hooks or the store's operations.
+// and body. It holds no mail of its own: on every store notification each part is compared
+// with what it shows and redrawn only when its inputs changed, so the body keeps its scroll
+// position and selection. It acts through the hosting screen's hooks or the store's
+// operations.
 class Reader : public QWidget {
     Q_OBJECT
 public:
@@ -52,21 +56,45 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
-    QWidget* buildEmptyState();
-    QWidget* buildPage(const Record& message);
-    QWidget* buildToolbar(const Record& message);
+    // One part of the page: its widget and the inputs it was drawn from.
+    struct Part {
+        QPointer<QWidget> widget;
+        QString inputs;
+    };
+
+    void follow();
+    void showEmptyState();
+    void showPage(const Record& message);
+    void updateToolbar(const Record& message, qint64 id);
+    void updateBody(const Record& message);
+    void updatePart(Part& part, const QString& inputs, const std::function<QWidget*()>& build);
+    void fillToolbar(const ToolbarPlan& plan, qint64 id);
     QWidget* buildRestrictedNotice(const Record& message);
     QWidget* buildHeader(const Record& message);
-    void runState(const Record& message, StateAction state);
-    void showMore(QWidget* anchor, const QList<ToolEntry>& entries, const Record& message);
-    QWidget* toolButton(const ToolEntry& entry, bool showLabel, const Record& message);
+    QWidget* buildConversation(const Record& message);
+    QString restrictedAddress(const Record& message) const;
+    QString headerInputs(const Record& message) const;
+    QString conversationInputs(const Record& message) const;
+    QString assistanceInputs(const Record& message) const;
+    void updateAssistance(const Record& message);
+    void runState(qint64 id, StateAction state);
+    void showMore(QWidget* anchor, const QList<ToolEntry>& entries, qint64 id);
+    QWidget* toolButton(const ToolEntry& entry, bool showLabel, qint64 id, QWidget* bar);
     void copyAddress(const QString& address);
     int windowWidth() const;
 
     MailStore& m_store;
     ReaderHooks m_hooks;
+    QPointer<QWidget> m_emptyState;
     QPointer<QWidget> m_page;
+    QVBoxLayout* m_column = nullptr; // the page's parts, top to bottom
+    QPointer<QWidget> m_toolbar;     // stays; its controls change with the plan
+    std::optional<ToolbarPlan> m_toolbarPlan;
+    Part m_notice;
+    Part m_header;
+    Part m_summary;     // the summary bar under the header, for synchronised mail
+    Part m_translation; // the translated message, in place of the body while shown
+    Part m_conversation;
     QPointer<MessageBody> m_body;
     QPointer<QWidget> m_attachmentBar;
     std::optional<qint64> m_shownId;

@@ -10,6 +10,7 @@
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/text_style.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -130,12 +131,12 @@ void keepAsDefault(MailStore& store, const QString& language) {
 QCoro::Task<> pickAndTranslate(QPointer<QWidget> window, MailStore& store, qint64 id) {
     std::optional<QString> language = co_await pickLanguage(window, store);
     if (language && store.selectedId == id)
-        co_await _translate(window, store, id, *language);
+        co_await translateMessage(window, store, id, *language);
 }
 
 QCoro::Task<> pickDefault(QPointer<QWidget> window, MailStore& store) {
     std::optional<QString> language =
-        co_await pickLanguage(window, store, QStringLiteral("Default translation language"));
+        co_await pickLanguage(window, store, QCoreApplication::translate("Summary", "Default translation language"));
     if (!language)
         co_return;
     QJsonObject change;
@@ -145,12 +146,12 @@ QCoro::Task<> pickDefault(QPointer<QWidget> window, MailStore& store) {
 
 } // namespace
 
-QCoro::Task<> _translate(QWidget* window, MailStore& store, qint64 id,
+QCoro::Task<> translateMessage(QWidget* window, MailStore& store, qint64 id,
                          std::optional<QString> language) {
     QString chosen = language.value_or(Organizing::translateTo(store));
     if (chosen.isEmpty()) {
         std::optional<QString> picked =
-            co_await pickLanguage(window, store, QStringLiteral("Translate messages to"));
+            co_await pickLanguage(window, store, QCoreApplication::translate("Summary", "Translate messages to"));
         if (!picked)
             co_return;
         chosen = *picked;
@@ -188,19 +189,19 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
         headline = foldedLine(summary);
         colour = ink();
     } else if (!summary.isEmpty()) {
-        headline = QStringLiteral("Summary");
+        headline = QCoreApplication::translate("Summary", "Summary");
         colour = brand();
         weight = TextWeight::Bold;
     } else {
         // Short mail offers translation only.
-        headline = worth ? QStringLiteral("Long message?") : QStringLiteral("Translation");
+        headline = worth ? QCoreApplication::translate("Summary", "Long message?") : QCoreApplication::translate("Summary", "Translation");
     }
     m_headline = new ElidingLabel(headline, this);
     styleText(m_headline, colour, 13, weight);
     row->addWidget(m_headline, 1);
     if (!summary.isEmpty()) {
-        m_fold = folded ? iconButton(Icon::ExpandMore, sub(), QStringLiteral("Show summary"), this)
-                        : iconButton(Icon::ExpandLess, sub(), QStringLiteral("Hide summary"), this);
+        m_fold = folded ? iconButton(Icon::ExpandMore, sub(), QCoreApplication::translate("Summary", "Show summary"), this)
+                        : iconButton(Icon::ExpandLess, sub(), QCoreApplication::translate("Summary", "Hide summary"), this);
         MailStore* shared = &m_store;
         connect(m_fold, &QToolButton::clicked, this,
                 [shared, folded] { detach(Organizing::foldSummaries(*shared, !folded)); });
@@ -209,14 +210,14 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
     if (worth && summary.isEmpty()) {
         const bool running = m_message.isTrue("summarizing");
         m_summarize = textButton(
-            running ? QStringLiteral("Summarizing…") : QStringLiteral("Summarize"), this);
+            running ? QCoreApplication::translate("Summary", "Summarizing…") : QCoreApplication::translate("Summary", "Summarize"), this);
         m_summarize->setEnabled(!running);
         MailStore* shared = &m_store;
         connect(m_summarize, &QPushButton::clicked, this,
                 [shared, id = m_id] { detach(Organizing::summarize(*shared, id)); });
         row->addWidget(m_summarize);
     }
-    row->addWidget(_translateButton());
+    row->addWidget(makeTranslateButton());
     column->addLayout(row);
 
     if (!summary.isEmpty() && !folded)
@@ -241,14 +242,14 @@ QStringList Summary::menuLanguages() const {
 
 QString Summary::translateLabel() const {
     if (m_message.contains("translating"))
-        return QStringLiteral("Translating…");
+        return QCoreApplication::translate("Summary", "Translating…");
     const QString byDefault = Organizing::translateTo(m_store);
     if (!byDefault.isEmpty() && window()->width() >= wideWindow)
-        return QStringLiteral("Translate to ") + byDefault;
-    return QStringLiteral("Translate");
+        return QCoreApplication::translate("Summary", "Translate to ") + byDefault;
+    return QCoreApplication::translate("Summary", "Translate");
 }
 
-QWidget* Summary::_translateButton() {
+QWidget* Summary::makeTranslateButton() {
     auto* control = new QWidget(this);
     auto* line = new QHBoxLayout(control);
     line->setContentsMargins(0, 0, 0, 0);
@@ -259,10 +260,10 @@ QWidget* Summary::_translateButton() {
     QPointer<QWidget> window = this->window();
     MailStore* shared = &m_store;
     connect(m_translate, &QPushButton::clicked, this,
-            [window, shared, id = m_id] { detach(_translate(window, *shared, id, std::nullopt)); });
+            [window, shared, id = m_id] { detach(translateMessage(window, *shared, id, std::nullopt)); });
     line->addWidget(m_translate);
     m_languages =
-        iconButton(organize_icons::dropDown, brand(), QStringLiteral("Other languages"), control);
+        iconButton(organize_icons::dropDown, brand(), QCoreApplication::translate("Summary", "Other languages"), control);
     m_languages->setEnabled(!translating);
     connect(m_languages, &QToolButton::clicked, this, [this] {
         auto* menu = new QMenu(this->window());
@@ -277,12 +278,12 @@ QWidget* Summary::_translateButton() {
         }
         if (!languages.isEmpty())
             menu->addSeparator();
-        menu->addAction(QStringLiteral("Other language…"))->setData(otherLanguage);
-        menu->addAction(QStringLiteral("Set default language…"))->setData(setDefault);
+        menu->addAction(QCoreApplication::translate("Summary", "Other language…"))->setData(otherLanguage);
+        menu->addAction(QCoreApplication::translate("Summary", "Set default language…"))->setData(setDefault);
         QPointer<Summary> bar(this);
         connect(menu, &QMenu::triggered, menu, [bar](QAction* chosen) {
             if (bar)
-                bar->_menu(chosen->data().toString());
+                bar->chooseMenuEntry(chosen->data().toString());
         });
         menu->popup(m_languages->mapToGlobal(QPoint(0, m_languages->height())));
     });
@@ -290,14 +291,14 @@ QWidget* Summary::_translateButton() {
     return control;
 }
 
-void Summary::_menu(const QString& value) {
+void Summary::chooseMenuEntry(const QString& value) {
     QPointer<QWidget> window = this->window();
     if (value == otherLanguage)
         detach(pickAndTranslate(window, m_store, m_id));
     else if (value == setDefault)
         detach(pickDefault(window, m_store));
     else
-        detach(_translate(window, m_store, m_id, value));
+        detach(translateMessage(window, m_store, m_id, value));
 }
 
 void Summary::resizeEvent(QResizeEvent* event) {

@@ -31,7 +31,7 @@ public:
     // The menu languages: the default first, then the other favourites.
     QStringList menuLanguages() const;
     // What choosing a menu entry does: a language name, or one of the two internal values.
-    void _menu(const QString& value);
+    void chooseMenuEntry(const QString& value);
     static const QString otherLanguage; // "Other language…"
     static const QString setDefault;    // "Set default language…"
 
@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* _translateButton();
+    QWidget* makeTranslateButton();
     QString translateLabel() const;
 
     MailStore& m_store;
@@ -54,7 +54,7 @@ private:
 
 // Translates the message into `language`, or into the default one when none is given; with
 // no default, asks for one first and keeps it as the default and a favourite.
-QCoro::Task<> _translate(QWidget* window, MailStore& store, qint64 id,
+QCoro::Task<> translateMessage(QWidget* window, MailStore& store, qint64 id,
                          std::optional<QString> language);
 
 } // namespace tarnwick

@@ -1,9 +1,12 @@
 #include "client/reader/ui/toolbar_plan.h"
 
+#include "client/base/message_facts.h"
+#include "client/reader/open_message.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/widgets/reader_icons.h"
-#include "client/base/message_facts.h"
+
+#include <QCoreApplication>
 
 namespace tarnwick {
 
@@ -12,14 +15,15 @@ namespace {
 ToolEntry entry(ToolEntry::Kind kind, const char* label, Icon icon) {
     ToolEntry made;
     made.kind = kind;
-    made.label = QString::fromUtf8(label);
+    made.label =
+        QCoreApplication::translate("ToolbarPlan", label); // each label is marked where given
     made.icon = icon;
     return made;
 }
 
-ToolEntry button(const char* label, Icon icon, const char* action) {
+ToolEntry button(const char* label, Icon icon, MessageAction action) {
     ToolEntry made = entry(ToolEntry::Kind::Button, label, icon);
-    made.action = QString::fromLatin1(action);
+    made.action = action;
     return made;
 }
 
@@ -35,37 +39,39 @@ ToolEntry divider() {
 }
 
 QList<ToolEntry> firstGroup(const Record& message) {
-    return {button("Move", reader_icons::move, "move"),
-            isSnoozed(message) ? button("Unsnooze", reader_icons::unsnooze, "unsnooze")
-                               : button("Snooze", Icon::Snooze, "snooze"),
-            button("Make a rule", Icon::Rule, "rule")};
+    return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move"), reader_icons::move, MessageAction::Move),
+            isSnoozed(message) ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Unsnooze"), reader_icons::unsnooze, MessageAction::Unsnooze)
+                               : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Snooze"), Icon::Snooze, MessageAction::Snooze),
+            button(QT_TRANSLATE_NOOP("ToolbarPlan", "Make a rule"), Icon::Rule, MessageAction::Rule)};
 }
 
 QList<ToolEntry> secondGroup(const Record& message) {
-    return {isUnread(message)
-                ? stateButton("Mark as read", Icon::MarkRead, StateAction::MarkRead)
-                : stateButton("Mark as unread", Icon::MarkUnread, StateAction::MarkUnread),
-            message.isTrue("flagged")
-                ? stateButton("Clear flag", Icon::Flag, StateAction::ClearFlag)
-                : stateButton("Flag", Icon::OutlinedFlag, StateAction::Flag)};
+    return {isUnread(message) ? stateButton(QT_TRANSLATE_NOOP("ToolbarPlan", "Mark as read"),
+                                            Icon::MarkRead, StateAction::MarkRead)
+                              : stateButton(QT_TRANSLATE_NOOP("ToolbarPlan", "Mark as unread"),
+                                            Icon::MarkUnread, StateAction::MarkUnread),
+            message.isTrue("flagged") ? stateButton(QT_TRANSLATE_NOOP("ToolbarPlan", "Clear flag"),
+                                                    Icon::Flag, StateAction::ClearFlag)
+                                      : stateButton(QT_TRANSLATE_NOOP("ToolbarPlan", "Flag"),
+                                                    Icon::OutlinedFlag, StateAction::Flag)};
 }
 
 QList<ToolEntry> movingGroup(const MailStore& store, const Record& message, WidthClass width,
                              ReaderPlace place) {
     if (combinedArchiveOpen(store))
-        return {button("Move to Inbox", Icon::Inbox, "inbox"), divider()};
+        return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox), divider()};
     if (message.isTrue("live")) {
         QList<ToolEntry> group{combinedJunkOpen(store)
-                                   ? button("Not junk", Icon::Inbox, "inbox")
-                                   : button("Move to Inbox", Icon::Inbox, "inbox")};
+                                   ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Not junk"), Icon::Inbox, MessageAction::Inbox)
+                                   : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox)};
         if (!combinedTrashOpen(store))
-            group << button("Delete", Icon::DeleteOutline, "delete");
+            group << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete);
         return group << divider();
     }
     if (isSent(message))
         return {};
-    QList<ToolEntry> group{button("Delete", Icon::DeleteOutline, "delete"),
-                           button("Archive", Icon::Archive, "archive")};
+    QList<ToolEntry> group{button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete),
+                           button(QT_TRANSLATE_NOOP("ToolbarPlan", "Archive"), Icon::Archive, MessageAction::Archive)};
     if (width != WidthClass::Narrow && place == ReaderPlace::Pane)
         group << firstGroup(message);
     return group << divider();
@@ -75,7 +81,7 @@ QList<ToolEntry> moreMenu(const Record& message, ReaderPlace place) {
     QList<ToolEntry> menu;
     if (place == ReaderPlace::Pane && !message.isTrue("live") && !isSent(message))
         menu << firstGroup(message);
-    menu << button("Reply all", reader_icons::replyAll, "reply_all");
+    menu << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
     return menu << secondGroup(message);
 }
 
@@ -92,21 +98,23 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
     ToolbarPlan plan;
     plan.showLabels = width == WidthClass::Wide;
     if (back == BackButton::Shown)
-        plan.entries << entry(ToolEntry::Kind::Back, "Back", Icon::ArrowBack);
+        plan.entries << entry(ToolEntry::Kind::Back, QT_TRANSLATE_NOOP("ToolbarPlan", "Back"),
+                              Icon::ArrowBack);
     plan.entries << movingGroup(store, message, width, place);
-    plan.entries << button("Reply", reader_icons::reply, "reply");
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply"), reader_icons::reply, MessageAction::Reply);
     if (width != WidthClass::Narrow)
-        plan.entries << button("Reply all", reader_icons::replyAll, "reply_all");
-    plan.entries << button("Forward", reader_icons::forward, "forward");
+        plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Forward"), reader_icons::forward, MessageAction::Forward);
     if (!combinedArchiveOpen(store)) {
         if (width == WidthClass::Narrow) {
-            plan.entries << entry(ToolEntry::Kind::More, "More", reader_icons::more);
+            plan.entries << entry(ToolEntry::Kind::More, QT_TRANSLATE_NOOP("ToolbarPlan", "More"),
+                                  reader_icons::more);
             plan.moreMenu = moreMenu(message, place);
         } else {
             plan.entries << divider() << secondGroup(message);
         }
     }
-    plan.spinner = store.isLoadingBody(message.integer("id").value_or(0));
+    plan.spinner = isLoadingBody(store, message.integer("id").value_or(0));
     return plan;
 }
 

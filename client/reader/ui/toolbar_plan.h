@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/actions/message_action.h"
 #include "client/base/record.h"
 #include "client/widgets/icons.h"
 
@@ -29,9 +30,11 @@ struct ToolEntry {
     Kind kind = Kind::Button;
     QString label;
     Icon icon = Icon::Mail;
-    QString action; // passed to the hosting screen, when set
+    std::optional<MessageAction> action; // passed to the hosting screen, when set
     StateAction state = StateAction::None;
     bool flagColour = false; // drawn in the flag colour ("Clear flag")
+
+    bool operator==(const ToolEntry&) const = default;
 };
 
 struct ToolbarPlan {
@@ -39,6 +42,8 @@ struct ToolbarPlan {
     QList<ToolEntry> moreMenu; // the "More" menu's entries, when the toolbar has one
     bool showLabels = false;
     bool spinner = false; // the body of the message is loading
+
+    bool operator==(const ToolbarPlan&) const = default;
 };
 
 enum class BackButton { Hidden, Shown };

@@ -1,14 +1,15 @@
 #include "client/session/ui/sign_in_screen.h"
 
 #include "client/base/async.h"
-#include "client/store/mail_store.h"
+#include "client/base/shown_text.h"
+#include "client/base/vault_keys.h"
 #include "client/platform/platform.h"
+#include "client/session/ui/switch_profile_dialog.h"
+#include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
 #include "client/widgets/busy_spinner.h"
 #include "client/widgets/choice_dialog.h"
-#include "client/session/ui/switch_profile_dialog.h"
-#include "client/base/vault_keys.h"
 #include "client/widgets/icons.h"
-#include "client/theme/ui/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -97,11 +98,10 @@ QWidget* SignIn::buildColumn() {
     m_icon = new QLabel(column);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon);
-    auto* title = label(QStringLiteral("Welcome to Tarnwick"), 26, Weight::SemiBold, column);
+    auto* title = label(tr("Welcome to Tarnwick"), 26, Weight::SemiBold, column);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* tagline =
-        label(QStringLiteral("All your mail, in one place."), 14, Weight::Regular, column);
+    auto* tagline = label(tr("All your mail, in one place."), 14, Weight::Regular, column);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(12);
@@ -114,13 +114,13 @@ QWidget* SignIn::buildColumn() {
 
 void SignIn::addFields(QWidget* column) {
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
-    m_email = field(QStringLiteral("Email"), layout, column);
+    m_email = field(tr("Email"), layout, column);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_helper = label(QStringLiteral("Your @") + origins::productionHost() +
-                         QStringLiteral(" address or your recovery email"),
-                     12, Weight::Regular, column);
+    m_helper =
+        label(tr("Your @") + origins::productionHost() + tr(" address or your recovery email"), 12,
+              Weight::Regular, column);
     layout->addWidget(m_helper);
-    m_password = field(QStringLiteral("Password"), layout, column);
+    m_password = field(tr("Password"), layout, column);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     connect(m_password, &QLineEdit::returnPressed, this, [this] { detach(signIn()); });
@@ -128,7 +128,7 @@ void SignIn::addFields(QWidget* column) {
     m_status->setObjectName(QStringLiteral("status"));
     layout->addWidget(m_status);
 
-    m_signIn = button(QStringLiteral("Sign in"), ButtonKind::Filled, column);
+    m_signIn = button(tr("Sign in"), ButtonKind::Filled, column);
     auto* inside = new QHBoxLayout(m_signIn);
     inside->setContentsMargins(0, 0, 0, 0);
     m_spinner = new BusySpinner(m_signIn);
@@ -140,8 +140,8 @@ void SignIn::addFields(QWidget* column) {
 void SignIn::addActions(QWidget* column) {
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     auto* links = new QHBoxLayout;
-    auto* create = button(QStringLiteral("Create a Tarnwick account"), ButtonKind::Text, column);
-    auto* forgot = button(QStringLiteral("Forgot password?"), ButtonKind::Text, column);
+    auto* create = button(tr("Create a Tarnwick account"), ButtonKind::Text, column);
+    auto* forgot = button(tr("Forgot password?"), ButtonKind::Text, column);
     connect(create, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/signup/")); });
     connect(forgot, &QPushButton::clicked, this,
             [this] { openPage(QStringLiteral("/password-reset/")); });
@@ -150,7 +150,7 @@ void SignIn::addActions(QWidget* column) {
     links->addWidget(forgot);
     layout->addLayout(links);
 
-    m_serverSettings = button(QStringLiteral("Server settings"), ButtonKind::Text, column);
+    m_serverSettings = button(tr("Server settings"), ButtonKind::Text, column);
     connect(m_serverSettings, &QPushButton::clicked, this, [this] {
         m_showServer = !m_showServer;
         follow();
@@ -159,19 +159,18 @@ void SignIn::addActions(QWidget* column) {
     m_serverRow = new QWidget(column);
     auto* serverLayout = new QVBoxLayout(m_serverRow);
     serverLayout->setContentsMargins(0, 0, 0, 0);
-    m_server = field(QStringLiteral("Server URL"), serverLayout, m_serverRow);
+    m_server = field(tr("Server URL"), serverLayout, m_serverRow);
     m_server->setPlaceholderText(origins::production());
     layout->addWidget(m_serverRow);
 
-    m_switch = button(QStringLiteral("Switch to ") + origins::productionHost(),
-                      ButtonKind::Outlined, column);
+    m_switch =
+        button(tr("Switch to %1").arg(origins::productionHost()), ButtonKind::Outlined, column);
     connect(m_switch, &QPushButton::clicked, this, [this] { detach(switchServer()); });
     layout->addWidget(m_switch);
-    m_openSaved = button(QStringLiteral("Open saved local demo"), ButtonKind::Outlined, column);
+    m_openSaved = button(tr("Open saved local demo"), ButtonKind::Outlined, column);
     connect(m_openSaved, &QPushButton::clicked, this, [this] { detach(openSavedProfile()); });
     layout->addWidget(m_openSaved);
-    m_removeLocal =
-        button(QStringLiteral("Remove saved mail from this device"), ButtonKind::Text, column);
+    m_removeLocal = button(tr("Remove saved mail from this device"), ButtonKind::Text, column);
     connect(m_removeLocal, &QPushButton::clicked, this, [this] { detach(removeLocalData()); });
     layout->addWidget(m_removeLocal);
 }
@@ -179,14 +178,13 @@ void SignIn::addActions(QWidget* column) {
 void SignIn::addFooter(QWidget* column) {
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     layout->addSpacing(12);
-    auto* follows = label(QStringLiteral("Your connected accounts follow you across devices."), 12,
+    auto* follows = label(tr("Your connected accounts follow you across devices."), 12,
                           Weight::Regular, column);
     follows->setAlignment(Qt::AlignCenter);
     layout->addWidget(follows);
     auto* links = new QHBoxLayout;
-    auto* privacy = button(QStringLiteral("Privacy policy"), ButtonKind::Text, column);
-    auto* deletion =
-        button(QStringLiteral("Account deletion information"), ButtonKind::Text, column);
+    auto* privacy = button(tr("Privacy policy"), ButtonKind::Text, column);
+    auto* deletion = button(tr("Account deletion information"), ButtonKind::Text, column);
     connect(privacy, &QPushButton::clicked, this,
             [this] { openPage(QStringLiteral("/privacy/")); });
     connect(deletion, &QPushButton::clicked, this,
@@ -200,10 +198,10 @@ void SignIn::addFooter(QWidget* column) {
 
 void SignIn::follow() {
     const bool legacy = m_store.isLegacyServer();
-    m_status->setText(m_store.statusMessage);
+    m_status->setText(shownText(m_store.statusMessage));
     m_status->setVisible(!m_store.statusMessage.isEmpty());
     m_signIn->setEnabled(!m_store.syncing);
-    m_signIn->setText(m_store.syncing ? QString() : QStringLiteral("Sign in"));
+    m_signIn->setText(m_store.syncing ? QString() : tr("Sign in"));
     m_spinner->setVisible(m_store.syncing);
     m_serverSettings->setVisible(legacy);
     m_serverRow->setVisible(m_showServer);
@@ -235,10 +233,10 @@ QCoro::Task<> SignIn::signIn() {
 
 QCoro::Task<> SignIn::removeLocalData() {
     QPointer<SignIn> self = this;
-    Choice choice{QStringLiteral("Remove data from this device?"),
+    Choice choice{tr("Remove data from this device?"),
                   QStringLiteral("This deletes saved messages and offline drafts from this "
                                  "device. Drafts that have not synced cannot be recovered."),
-                  {QStringLiteral("Cancel"), QStringLiteral("Remove local data")}};
+                  {tr("Cancel"), tr("Remove local data")}};
     if (co_await askChoice(this, choice) != 1 || !self)
         co_return;
     try {

@@ -13,12 +13,13 @@ enum Answer { Cancel = 0, SyncFirst = 1, Discard = 2 };
 QCoro::Task<> confirmSignOut(MailStore& store, QWidget* parent) {
     const int unsynced = store.unsyncedDraftCount();
     if (unsynced > 0) {
-        Choice choice{QStringLiteral("Unsynced drafts"),
+        Choice choice{QCoreApplication::translate("SignOutDialog", "Unsynced drafts"),
                       QString::number(unsynced) +
                           QStringLiteral(" draft(s) are only on this device. Signing out will "
                                          "erase them from this device."),
-                      {QStringLiteral("Cancel"), QStringLiteral("Sync first"),
-                       QStringLiteral("Discard and sign out")}};
+                      {QCoreApplication::translate("SignOutDialog", "Cancel"),
+                       QCoreApplication::translate("SignOutDialog", "Sync first"),
+                       QCoreApplication::translate("SignOutDialog", "Discard and sign out")}};
         switch (co_await askChoice(parent, choice)) {
         case SyncFirst:
             co_await store.sync();

@@ -1,9 +1,10 @@
 #include "client/session/ui/switch_profile_dialog.h"
 
+#include "client/base/vault_keys.h"
 #include "client/store/mail_store.h"
 #include "client/widgets/choice_dialog.h"
-#include "client/base/vault_keys.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,14 +19,18 @@ QString noticeText(const std::exception& failure) {
 
 QCoro::Task<> confirmSwitchToProduction(QWidget* screen, MailStore& store, FailureNotice notify) {
     const QString host = origins::productionHost();
-    Choice choice{QStringLiteral("Switch to ") + host + u'?',
-                  QStringLiteral("This device currently uses ") + store.server +
-                      QStringLiteral(". Tarnwick will open a separate ") + host +
-                      QStringLiteral(" profile. Your saved mail and offline drafts on the old "
-                                     "server stay on this device. You can return to them from "
-                                     "the account menu."),
-                  {QStringLiteral("Stay here"), QStringLiteral("Switch server")},
-                  1};
+    Choice choice{
+        QCoreApplication::translate("SwitchProfileDialog", "Switch to ") + host + u'?',
+        QCoreApplication::translate("SwitchProfileDialog", "This device currently uses ") +
+            store.server +
+            QCoreApplication::translate("SwitchProfileDialog", ". Tarnwick will open a separate ") +
+            host +
+            QStringLiteral(" profile. Your saved mail and offline drafts on the old "
+                           "server stay on this device. You can return to them from "
+                           "the account menu."),
+        {QCoreApplication::translate("SwitchProfileDialog", "Stay here"),
+         QCoreApplication::translate("SwitchProfileDialog", "Switch server")},
+        1};
     QPointer<QWidget> shown = screen;
     const bool yes = co_await askChoice(screen, choice) == 1;
     if (!yes || !shown)

@@ -2,6 +2,8 @@
 // in a browser without the bearer token, for about ten minutes.
 #include "api/routes.h"
 
+#include "api/live_access.h"
+
 #include "http/api_error.h"
 #include "http/json_io.h"
 #include "http/route_guard.h"
@@ -23,22 +25,10 @@ constexpr std::array<std::string_view, 7> kInlineTypes = {
     "application/pdf", "image/png",  "image/jpeg", "image/gif",
     "image/webp",      "text/plain", "text/csv"};
 
-// The origin the client used, so links point where it can reach the service.
-std::string originOf(const httplib::Request& req) {
-    const std::string host = req.get_header_value("Host");
-    const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-' ||
-               c == '[' || c == ']';
-    });
-    if (plain) {
-        return "http://" + host;
-    }
-    return "http://" + req.local_addr + ":" + std::to_string(req.local_port);
-}
-
-nlohmann::json attachmentList(ServiceContext& context, Transaction& tx, std::int64_t messageRow,
-                              const httplib::Request& req) {
-    const std::string origin = originOf(req);
+// Links start with the configured public origin, never with the request's Host header:
+// a forged Host would otherwise turn the service's own links into links elsewhere.
+nlohmann::json attachmentList(ServiceContext& context, Transaction& tx, std::int64_t messageRow) {
+    const std::string& origin = context.settings.publicOrigin;
     const std::int64_t now = nowMs();
     nlohmann::json list = nlohmann::json::array();
     auto rows = tx.query("SELECT row, name, type, size, inline FROM attachments "
@@ -63,30 +53,18 @@ void messageAttachments(ServiceContext& context, const httplib::Request& req,
     if (!message) {
         throw ApiError(404, "Message not found.");
     }
-    sendJson(res, 200, {{"attachments", attachmentList(context, tx, message->row, req)}});
+    sendJson(res, 200, {{"attachments", attachmentList(context, tx, message->row)}});
 }
 
+// A message of a server folder, addressed like every live read by folder id and "ref".
 void browseAttachments(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                        std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
-    requireMailbox(tx, userId, mailboxId);
-    const auto folder = folderByKey(tx, mailboxId, req.get_param_value("folder"));
-    const std::string ref = req.get_param_value("ref");
-    std::optional<std::int64_t> row;
-    if (folder && !ref.empty() && ref.size() < 20 &&
-        std::all_of(ref.begin(), ref.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        auto found = tx.query("SELECT row FROM messages WHERE user_id = ? AND folder_row = ? "
-                              "AND id = ?",
-                              userId, *folder, std::stoll(ref));
-        if (found.step()) {
-            row = found.integer(0);
-        }
-    }
-    if (!row) {
-        throw ApiError(404, "Message not found in this folder.");
-    }
-    sendJson(res, 200, {{"attachments", attachmentList(context, tx, *row, req)}});
+    requireReachable(context, tx, userId, mailboxId);
+    const FolderRef folder = requireFolder(tx, mailboxId, req.get_param_value("folder"));
+    const MessageLocation message = requireRef(tx, userId, folder, req.get_param_value("ref"));
+    sendJson(res, 200, {{"attachments", attachmentList(context, tx, message.row)}});
 }
 
 void sendPage(httplib::Response& res, int status, const std::string& sentence) {

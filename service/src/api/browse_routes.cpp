@@ -2,15 +2,13 @@
 // message, and actions on a message inside its folder (addressed by folder id and "ref").
 #include "api/routes.h"
 
+#include "api/live_access.h"
+
 #include "http/api_error.h"
 #include "http/json_io.h"
 #include "http/route_guard.h"
 #include "mail/folder_kind.h"
-#include "mail/mailboxes.h"
-#include "mail/messages.h"
-
-#include <algorithm>
-#include <charconv>
+#include "mail/page_cursor.h"
 
 namespace tarnwick::service {
 
@@ -18,117 +16,47 @@ namespace {
 
 constexpr int kBrowsePageSize = 50;
 
-// A mailbox whose provider the service cannot reach right now cannot be read live.
-MailboxInfo requireReachable(Transaction& tx, std::int64_t userId, std::int64_t mailboxId) {
-    MailboxInfo mailbox = requireMailbox(tx, userId, mailboxId);
-    if (!mailbox.lastError.empty()) {
-        throw ApiError(502, mailbox.address + " could not be reached: " + mailbox.lastError);
-    }
-    return mailbox;
-}
-
-struct FolderRef {
-    std::int64_t row;
-    std::string key;
-};
-
-// The folder a request names: a folder id of the mailbox, or "__JUNK__", "__TRASH__" and
-// "__ARCHIVE__" for that kind of folder, whatever the provider calls it.
-FolderRef requireFolder(Transaction& tx, std::int64_t mailboxId, const std::string& name) {
-    std::string key = name;
-    if (name == "__JUNK__" || name == "__TRASH__" || name == "__ARCHIVE__") {
-        const std::string kind = name == "__JUNK__"    ? "junk"
-                                 : name == "__TRASH__" ? "trash"
-                                                       : "archive";
-        auto row = tx.query("SELECT folder_key FROM folders WHERE mailbox_id = ? AND kind = ? "
-                            "ORDER BY position LIMIT 1",
-                            mailboxId, kind);
-        if (row.step()) {
-            key = row.text(0);
-        }
-    }
-    const auto row = folderByKey(tx, mailboxId, key);
-    if (!row) {
-        throw ApiError(404, "Folder not found.");
-    }
-    return {*row, key};
-}
-
-std::optional<std::int64_t> parseRef(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-MessageLocation requireRef(Transaction& tx, std::int64_t userId, const FolderRef& folder,
-                           const std::string& ref) {
-    const auto id = parseRef(ref);
-    auto message = id ? findMessage(tx, userId, *id) : std::nullopt;
-    if (!message) {
-        throw ApiError(404, "Message not found in this folder.");
-    }
-    auto inFolder = tx.query("SELECT folder_row FROM messages WHERE row = ?", message->row);
-    inFolder.step();
-    if (inFolder.integer(0) != folder.row) {
-        throw ApiError(404, "Message not found in this folder.");
-    }
-    return *message;
-}
-
 void browseFolders(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                    std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
-    requireReachable(tx, userId, mailboxId);
+    requireReachable(context, tx, userId, mailboxId);
     sendJson(res, 200, {{"folders", listFolders(tx, mailboxId)}});
 }
 
-// Pages newest first; the cursor "RECEIVED_AT:ID" continues below the last message shown,
-// so paging neither repeats nor skips while mail arrives.
+// Pages newest first; "next" is the cursor below the last message shown, absent at the end.
 void browseMessages(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                     std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
-    std::optional<std::int64_t> afterTime;
-    std::optional<std::int64_t> afterId;
+    std::optional<PageCursor> after;
     if (const std::string page = req.get_param_value("page"); !page.empty()) {
-        const auto colon = page.find(':');
-        afterTime = colon == std::string::npos ? std::nullopt : parseRef(page.substr(0, colon));
-        afterId = colon == std::string::npos ? std::nullopt : parseRef(page.substr(colon + 1));
-        if (!afterTime || !afterId) {
+        after = parseCursor(page);
+        if (!after) {
             throw ApiError(400, "\"page\" is not a cursor this service gave out.");
         }
     }
     Transaction tx(context.db);
-    requireReachable(tx, userId, mailboxId);
+    requireReachable(context, tx, userId, mailboxId);
     const FolderRef folder = requireFolder(tx, mailboxId, req.get_param_value("folder"));
-    auto rows = tx.query(std::string(kMessageSelect) +
-                             "WHERE m.folder_row = ?1 AND (?2 IS NULL OR m.received_at < ?2 OR "
-                             "(m.received_at = ?2 AND m.id < ?3)) "
-                             "ORDER BY m.received_at DESC, m.id DESC LIMIT ?4",
-                         folder.row, afterTime, afterId, kBrowsePageSize + 1);
+    auto rows = tx.query(
+        std::string(kMessageSelect) +
+            "WHERE m.folder_row = ?1 AND (?2 IS NULL OR m.received_at < ?2 OR "
+            "(m.received_at = ?2 AND m.id < ?3)) "
+            "ORDER BY m.received_at DESC, m.id DESC LIMIT ?4",
+        folder.row, after ? std::optional<std::int64_t>(after->receivedAt) : std::nullopt,
+        after ? std::optional<std::int64_t>(after->id) : std::nullopt, kBrowsePageSize + 1);
     nlohmann::json list = nlohmann::json::array();
-    std::string next;
+    nlohmann::json reply = {{"folder", folder.key}};
+    PageCursor last;
     while (rows.step()) {
         if (static_cast<int>(list.size()) == kBrowsePageSize) {
-            const auto& last = list.back();
-            next = std::to_string(last["__received_ms"].get<std::int64_t>()) + ":" +
-                   std::to_string(last["id"].get<std::int64_t>());
+            reply["next"] = cursorText(last);
             break;
         }
-        nlohmann::json record = messageJson(rows, MessageView::ServerFolder);
-        record["__received_ms"] = rows.integer(15);
-        list.push_back(std::move(record));
+        list.push_back(messageJson(rows, MessageView::ServerFolder));
+        last = cursorOfRow(rows);
     }
-    for (auto& record : list) {
-        record.erase("__received_ms");
-    }
-    nlohmann::json reply = {{"messages", std::move(list)}, {"folder", folder.key}};
-    if (!next.empty()) {
-        reply["next"] = next;
-    }
+    reply["messages"] = std::move(list);
     sendJson(res, 200, reply);
 }
 
@@ -136,7 +64,7 @@ void browseMessage(ServiceContext& context, const httplib::Request& req, httplib
                    std::int64_t userId) {
     const std::int64_t mailboxId = pathId(req, 1);
     Transaction tx(context.db);
-    requireReachable(tx, userId, mailboxId);
+    requireReachable(context, tx, userId, mailboxId);
     const FolderRef folder = requireFolder(tx, mailboxId, req.get_param_value("folder"));
     const MessageLocation message = requireRef(tx, userId, folder, req.get_param_value("ref"));
     sendJson(res, 200,
@@ -160,7 +88,7 @@ void browseAction(ServiceContext& context, const httplib::Request& req, httplib:
     const nlohmann::json body = requireJsonObject(req);
     const std::string action = textOf(body, "action");
     Transaction tx(context.db);
-    const MailboxInfo mailbox = requireReachable(tx, userId, mailboxId);
+    const MailboxInfo mailbox = requireReachable(context, tx, userId, mailboxId);
     requireModifiable(mailbox);
     const FolderRef folder = requireFolder(tx, mailboxId, textOf(body, "folder"));
     const MessageLocation message = requireRef(tx, userId, folder, textOf(body, "ref"));

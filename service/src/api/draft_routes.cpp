@@ -84,6 +84,12 @@ void send(ServiceContext& context, const httplib::Request& req, httplib::Respons
     const std::vector<NewAttachment> files = readAttachments(body);
 
     Transaction tx(context.db);
+    // A repeat of a send whose reply was lost gets the first send's answer.
+    if (const auto sent = findSentDraft(tx, userId, key);
+        sent && sent->version == version.get<std::int64_t>()) {
+        sendJson(res, 200, {{"ok", true}, {"scheduled", false}, {"id", sent->messageId}});
+        return;
+    }
     const auto draft = findDraft(tx, userId, key);
     if (!draft) {
         throw ApiError(404, "Draft not found. Save it again before sending.");

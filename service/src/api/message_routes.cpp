@@ -87,6 +87,24 @@ std::int64_t targetFolder(Transaction& tx, const MessageLocation& message,
     return *folder;
 }
 
+// A message named by an id it had before it came back into the synchronised set is still
+// found: a client repeating a move or an undo whose reply it lost names the old id.
+MessageLocation requireMovedMessage(Transaction& tx, std::int64_t userId, std::int64_t id) {
+    auto message = findMessageFollowingMoves(tx, userId, id);
+    if (!message) {
+        throw ApiError(404, "Message not found.");
+    }
+    return *message;
+}
+
+std::int64_t folderRowOf(Transaction& tx, const MessageLocation& message) {
+    auto row = tx.query("SELECT folder_row FROM messages WHERE row = ?", message.row);
+    row.step();
+    return row.integer(0);
+}
+
+// A move to the folder the message is already in changes nothing and answers as the move
+// that put it there did, so a repeated request has no second effect.
 void messageAction(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                    std::int64_t userId) {
     const std::int64_t id = pathId(req, 1);
@@ -96,22 +114,24 @@ void messageAction(ServiceContext& context, const httplib::Request& req, httplib
         throw ApiError(400, "Say which \"action\" to take.");
     }
     Transaction tx(context.db);
-    const MessageLocation message = requireMessage(tx, userId, id);
+    const MessageLocation message = requireMovedMessage(tx, userId, id);
     requireModifiable(requireMailbox(tx, userId, message.mailboxId));
     const std::int64_t folder = targetFolder(tx, message, action.get<std::string>(), body);
-    const std::int64_t newId = moveMessage(tx, userId, message, folder);
+    const std::int64_t newId =
+        folder == folderRowOf(tx, message) ? message.id : moveMessage(tx, userId, message, folder);
     nlohmann::json reply = {{"ok", true}, {"undo", true}, {"id", newId}};
     tx.commit();
     sendJson(res, 200, reply);
 }
 
 // Puts a message back where it left the synchronised set from (the inbox unless it was
-// sent mail). Coming back, it gets a new id, which the reply's "message" carries.
+// sent mail). Coming back, it gets a new id, which the reply's "message" carries. A message
+// already back (a repeated undo) stays where it is.
 void undoMove(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
               std::int64_t userId) {
     const std::int64_t id = pathId(req, 1);
     Transaction tx(context.db);
-    const MessageLocation message = requireMessage(tx, userId, id);
+    const MessageLocation message = requireMovedMessage(tx, userId, id);
     requireModifiable(requireMailbox(tx, userId, message.mailboxId));
     std::int64_t currentId = message.id;
     if (!isSynchronisedKind(message.kind)) {

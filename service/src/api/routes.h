@@ -13,6 +13,7 @@ void registerPreferenceRoutes(httplib::Server& server, ServiceContext& context);
 void registerMessageRoutes(httplib::Server& server, ServiceContext& context);
 void registerAttachmentRoutes(httplib::Server& server, ServiceContext& context);
 void registerMailboxRoutes(httplib::Server& server, ServiceContext& context);
+void registerAccountRoutes(httplib::Server& server, ServiceContext& context);
 void registerBrowseRoutes(httplib::Server& server, ServiceContext& context);
 void registerDraftRoutes(httplib::Server& server, ServiceContext& context);
 void registerRuleRoutes(httplib::Server& server, ServiceContext& context);

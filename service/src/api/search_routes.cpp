@@ -1,5 +1,8 @@
 // Search in every folder of every mailbox: a GET starts it, POSTs continue with "pages".
+// Mailboxes that cannot be read now are left out and named in the first reply's "errors".
 #include "api/routes.h"
+
+#include "api/live_access.h"
 
 #include "http/api_error.h"
 #include "http/json_io.h"
@@ -24,13 +27,19 @@ std::string requireQuery(std::string text) {
     return text;
 }
 
-void firstPage(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
-               std::int64_t userId) {
-    const std::string query = requireQuery(req.get_param_value("q"));
+void answer(ServiceContext& context, httplib::Response& res, std::int64_t userId,
+            const std::string& query, const std::optional<PageCursor>& after) {
     Transaction tx(context.db);
-    sendJson(res, 200, searchMail(tx, userId, query, 0));
+    const auto skipped = unreachableMailboxes(context, tx, userId);
+    sendJson(res, 200, searchMail(tx, userId, query, after, skipped));
 }
 
+void firstPage(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
+               std::int64_t userId) {
+    answer(context, res, userId, requireQuery(req.get_param_value("q")), std::nullopt);
+}
+
+// "pages" is the "next" of the previous reply, handed back unchanged.
 void nextPage(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
               std::int64_t userId) {
     const nlohmann::json body = requireJsonObject(req);
@@ -39,16 +48,15 @@ void nextPage(ServiceContext& context, const httplib::Request& req, httplib::Res
     if (!q.is_string()) {
         throw ApiError(400, "Send the search text as \"q\".");
     }
-    const std::string query = requireQuery(q.get<std::string>());
-    std::int64_t offset = 0;
-    if (pages.is_object() && pages.contains("offset")) {
-        if (!pages["offset"].is_number_integer() || pages["offset"].get<std::int64_t>() < 0) {
+    std::optional<PageCursor> after;
+    if (pages.is_object() && pages.contains(kSearchCursorKey)) {
+        const auto cursor = pages[kSearchCursorKey];
+        after = cursor.is_string() ? parseCursor(cursor.get<std::string>()) : std::nullopt;
+        if (!after) {
             throw ApiError(400, "\"pages\" is not a cursor this service gave out.");
         }
-        offset = pages["offset"].get<std::int64_t>();
     }
-    Transaction tx(context.db);
-    sendJson(res, 200, searchMail(tx, userId, query, offset));
+    answer(context, res, userId, requireQuery(q.get<std::string>()), after);
 }
 
 } // namespace

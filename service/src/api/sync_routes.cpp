@@ -19,6 +19,9 @@ constexpr int kArchivePageSize = 100;
 constexpr int kDraftPageSize = 200;
 constexpr int kChangesPageSize = 100;
 constexpr std::size_t kMaxPushField = 4096;
+// The pause a poll turned away for lack of room is asked to make (the client pauses this
+// long after any failed poll).
+constexpr int kBusyRetrySeconds = 15;
 
 void bootstrap(ServiceContext& context, const httplib::Request&, httplib::Response& res,
                std::int64_t userId) {
@@ -88,11 +91,40 @@ bool hasMailAbove(ServiceContext& context, std::int64_t userId, std::int64_t aft
     return row.step();
 }
 
+// One admitted waiter for the life of a request.
+class WaiterSlot {
+public:
+    WaiterSlot(MailSignal& mail, int limit) : mail_(mail), admitted_(mail.admitWaiter(limit)) {}
+    WaiterSlot(const WaiterSlot&) = delete;
+    WaiterSlot& operator=(const WaiterSlot&) = delete;
+    ~WaiterSlot() {
+        if (admitted_) {
+            mail_.releaseWaiter();
+        }
+    }
+    bool admitted() const { return admitted_; }
+
+private:
+    MailSignal& mail_;
+    bool admitted_;
+};
+
 // Holds the request until mail above "after" exists or the hold time has passed; the
-// database is not held while waiting.
+// database is not held while waiting. When the most polls the service holds already wait,
+// news is answered at once and otherwise 503: an answer without news would bring the poll
+// straight back, while a failed one makes the client pause before it asks again.
 void waitForMail(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
                  std::int64_t userId) {
     const std::int64_t after = queryInteger(req, "after").value_or(0);
+    const WaiterSlot slot(context.mail, context.settings.maxWaitingPolls);
+    if (!slot.admitted()) {
+        if (hasMailAbove(context, userId, after)) {
+            sendJson(res, 200, {{"new", true}});
+            return;
+        }
+        res.set_header("Retry-After", std::to_string(kBusyRetrySeconds));
+        throw ApiError(503, "The service is busy. New mail will be checked again shortly.");
+    }
     const auto deadline = std::chrono::steady_clock::now() + context.settings.waitHold;
     bool found = false;
     while (true) {

@@ -3,7 +3,9 @@
 #include "api/routes.h"
 #include "app/accounts_setup.h"
 #include "http/api_error.h"
+#include "http/body_limits.h"
 #include "http/json_io.h"
+#include "http/listen_socket.h"
 #include "testing/test_routes.h"
 #include "util/crypto_util.h"
 #include "web/page_layout.h"
@@ -15,9 +17,11 @@ namespace tarnwick::service {
 
 namespace {
 
-constexpr int kWorkerThreads = 64; // parked long polls must not starve other requests
+// Threads for requests other than held long polls; the pool has one more for each poll the
+// service holds (ServiceSettings::maxWaitingPolls). The HTTP library gives a connection one
+// thread for as long as it is kept alive.
+constexpr int kRequestThreads = 64;
 constexpr time_t kKeepAliveSeconds = 3;
-constexpr std::size_t kMaxRequestBytes = 48 * 1024 * 1024;
 
 // The key that signs attachment links; made once per database and kept in it, so links
 // stay valid across a restart.
@@ -56,6 +60,7 @@ std::string sentenceFor(int status) {
 
 MailService::MailService(const Options& options) : options_(options), db_(options.databasePath) {
     settings_.waitHold = options.waitHold;
+    settings_.maxWaitingPolls = options.maxWaitingPolls;
     links_ = std::make_unique<AttachmentLinks>(linkSecret(db_));
     context_ =
         std::make_unique<ServiceContext>(ServiceContext{db_, mail_, *links_, settings_, faults_});
@@ -72,11 +77,13 @@ MailService::~MailService() {
 }
 
 void MailService::configureServer() {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    const std::size_t threads = kRequestThreads + settings_.maxWaitingPolls;
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_.set_socket_options(setListenSocketOptions);
     server_.set_keep_alive_timeout(kKeepAliveSeconds);
     server_.set_read_timeout(15, 0);
     server_.set_write_timeout(60, 0);
-    server_.set_payload_max_length(kMaxRequestBytes);
+    server_.set_payload_max_length(largestBodyLimit());
 
     // Replies the library makes itself (no route, too large) get the same JSON form
     // under the API and a plain page elsewhere. Replies our handlers made are left alone.
@@ -105,6 +112,8 @@ void MailService::configureServer() {
             }
         });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (refuseOversizedBody(req, res) == httplib::Server::HandlerResponse::Handled)
+            return httplib::Server::HandlerResponse::Handled;
         if (!isApiPath(req.path))
             return httplib::Server::HandlerResponse::Unhandled;
         // The library would compress API replies with brotli at a quality that costs seconds
@@ -114,6 +123,12 @@ void MailService::configureServer() {
         return options_.testControls ? faults_.apply(req, res)
                                      : httplib::Server::HandlerResponse::Unhandled;
     });
+    // Runs after a handler and before its reply is written; the logger runs once the reply
+    // is written (nothing is logged).
+    server_.set_post_routing_handler(
+        [this](const httplib::Request& req, httplib::Response&) { faults_.afterHandling(req); });
+    server_.set_logger(
+        [](const httplib::Request& req, const httplib::Response&) { closeAfterRefusal(req); });
     if (options_.testControls)
         registerTestRoutes(server_, *context_);
     registerSessionRoutes(server_, *context_);
@@ -122,6 +137,7 @@ void MailService::configureServer() {
     registerMessageRoutes(server_, *context_);
     registerAttachmentRoutes(server_, *context_);
     registerMailboxRoutes(server_, *context_);
+    registerAccountRoutes(server_, *context_);
     registerBrowseRoutes(server_, *context_);
     registerDraftRoutes(server_, *context_);
     registerRuleRoutes(server_, *context_);
@@ -130,6 +146,7 @@ void MailService::configureServer() {
     registerInfoPages(server_);
     registerSignupPage(server_, *context_);
     registerAccountDeletionPage(server_, *context_);
+    registerConsentPage(server_, *context_);
 }
 
 int MailService::run() {
@@ -137,15 +154,19 @@ int MailService::run() {
     if (port == 0) {
         port = server_.bind_to_any_port(options_.host);
         if (port < 0) {
-            std::cerr << "tarnwick-service: cannot listen on " << options_.host << "\n";
+            std::cerr << "tarnwick-service: cannot listen on " << options_.host << ": "
+                      << bindFailureReason(options_.host, 0) << ".\n";
             return 1;
         }
     } else if (!server_.bind_to_port(options_.host, port)) {
-        std::cerr << "tarnwick-service: cannot listen on " << options_.host << ":" << port << "\n";
+        std::cerr << "tarnwick-service: cannot listen on " << options_.host << ":" << port << ": "
+                  << bindFailureReason(options_.host, port) << ".\n";
         return 1;
     }
+    settings_.publicOrigin = options_.publicOrigin.empty() ? listeningOrigin(options_.host, port)
+                                                           : options_.publicOrigin;
     background_->start();
-    std::cout << "listening on http://" << options_.host << ":" << port << std::endl;
+    std::cout << "listening on " << listeningOrigin(options_.host, port) << std::endl;
     if (!stopping_) {
         server_.listen_after_bind();
     }

@@ -3,6 +3,8 @@
 #include "build_config.h"
 #include "util/text_util.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -38,6 +40,30 @@ std::string checkConsistency(const Options& options) {
 }
 
 } // namespace
+
+std::optional<std::string> normalisedOrigin(std::string_view text) {
+    std::string_view rest = text;
+    std::string scheme;
+    for (const std::string_view candidate : {"http://", "https://"}) {
+        if (rest.rfind(candidate, 0) == 0) {
+            scheme = std::string(candidate);
+            rest.remove_prefix(candidate.size());
+            break;
+        }
+    }
+    if (!rest.empty() && rest.back() == '/') {
+        rest.remove_suffix(1);
+    }
+    // Only what a host and port can hold: no path, query, user name or spaces.
+    const bool plain = std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+               c == '[' || c == ']';
+    });
+    if (scheme.empty() || rest.empty() || !plain) {
+        return std::nullopt;
+    }
+    return scheme + std::string(rest);
+}
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
@@ -85,6 +111,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                  return false;
              }
              o.waitHold = std::chrono::seconds(seconds);
+             return true;
+         }},
+        {"--max-waiting-polls",
+         [&](const std::string& v) { return readNumber(v, o.maxWaitingPolls, 1, 4096); }},
+        {"--public-origin",
+         [&](const std::string& v) {
+             auto origin = normalisedOrigin(v);
+             if (!origin) {
+                 return false;
+             }
+             o.publicOrigin = *origin;
              return true;
          }},
         {"--user",
@@ -162,6 +199,11 @@ std::string helpText() {
            "                          SECONDS seconds\n"
            "  --user ADDRESS:PASSWORD create this account with an empty mailbox if missing,\n"
            "                          or give it this password; may be repeated\n"
+           "  --public-origin URL     scheme, host and port that download links start\n"
+           "                          with, such as https://mail.example.org (default: the\n"
+           "                          address it listens on)\n"
+           "  --max-waiting-polls N   how many wait/ requests are held at once; one more\n"
+           "                          is told to come back later (default 256)\n"
            "  --help                  show this text\n"
            "\n"
            "For automated tests:\n"

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct Options {
     bool testControls = false;
     std::vector<AccountSpec> users;
     std::chrono::milliseconds waitHold{38000};
+    int maxWaitingPolls = 256;
+    // Scheme, host and port that links handed to clients start with; empty: the address the
+    // service listens on.
+    std::string publicOrigin;
     bool showHelp = false;
 };
 
@@ -32,6 +38,10 @@ struct ParsedOptions {
     Options options;
     std::string error; // empty when the command line was understood
 };
+
+// "http://" or "https://" with a host and an optional port, without a final "/"; nullopt
+// when the text is anything else.
+std::optional<std::string> normalisedOrigin(std::string_view text);
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 

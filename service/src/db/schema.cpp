@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/database_error.h"
+#include "db/search_index_schema.h"
 
 #include <iterator>
 #include <string>
@@ -155,7 +156,60 @@ CREATE INDEX rules_mailbox ON rules(mailbox_id);
 PRAGMA user_version = 1;
 )SQL";
 
-constexpr const char* kMigrations[] = {kVersion1};
+// Version 3: joined mailboxes. The server settings of IMAP mailboxes, with the password
+// sealed (see mail/imap_mailboxes.cpp), and the pending consents of provider sign-ins, of
+// which only the hash of the one-time state is kept.
+constexpr const char* kVersion3 = R"SQL(
+CREATE TABLE imap_accounts (
+    mailbox_id INTEGER PRIMARY KEY REFERENCES mailboxes(id) ON DELETE CASCADE,
+    username TEXT NOT NULL,
+    imap_host TEXT NOT NULL,
+    imap_port INTEGER NOT NULL,
+    smtp_host TEXT NOT NULL,
+    smtp_port INTEGER NOT NULL,
+    smtp_ssl INTEGER NOT NULL,
+    sealed_password BLOB NOT NULL
+);
+CREATE TABLE oauth_consents (
+    state_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    provider TEXT NOT NULL,
+    login_hint TEXT NOT NULL DEFAULT '',
+    mailbox_id INTEGER REFERENCES mailboxes(id) ON DELETE CASCADE,
+    browser_hash TEXT,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX oauth_consents_user ON oauth_consents(user_id, created_at);
+CREATE INDEX oauth_consents_mailbox ON oauth_consents(mailbox_id);
+PRAGMA user_version = 3;
+)SQL";
+
+// Version 4: what lets a repeated request find the result of the first. A sent draft's key,
+// version and a hash of its text, with the message it became; and the new id of a message that came
+// back into the synchronised set, under its old id.
+constexpr const char* kVersion4 = R"SQL(
+CREATE TABLE sent_drafts (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    draft_key TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    message_id INTEGER NOT NULL,
+    content_hash BLOB NOT NULL,
+    sent_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, draft_key)
+);
+CREATE TABLE message_renames (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    old_id INTEGER NOT NULL,
+    new_id INTEGER NOT NULL,
+    renamed_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, old_id)
+);
+CREATE INDEX message_renames_new ON message_renames(user_id, new_id);
+PRAGMA user_version = 4;
+)SQL";
+
+constexpr const char* kMigrations[] = {kVersion1, kSearchIndexSchema, kVersion3, kVersion4};
 constexpr int kLatestVersion = static_cast<int>(std::size(kMigrations));
 
 } // namespace

@@ -33,6 +33,7 @@ struct Planned {
     std::size_t thread = 0;
     bool firstInThread = true;
     std::uint64_t seed = 0;
+    bool trashed = false; // lies in the trash whatever its category
 };
 
 struct Thread {
@@ -109,10 +110,33 @@ void planSingle(DemoRandom& random, const std::vector<DemoMailbox>& boxes, std::
         {now - random.between(0, kHistory), mailbox, category, sender, 0, true, random.next()});
 }
 
+// Every mailbox gets fresh junk and a deleted newsletter, so the combined Junk and Trash
+// show mail of each account, and the junk counters something to count, even in a small demo.
+void planFolderSamples(DemoRandom& random, const std::vector<DemoMailbox>& boxes, std::int64_t now,
+                       std::int64_t count, Plan& plan) {
+    for (std::size_t mailbox = 0; mailbox < boxes.size(); ++mailbox) {
+        if (static_cast<std::int64_t>(plan.messages.size()) + 2 > count) {
+            return;
+        }
+        plan.messages.push_back({now - random.between(kHour, 2 * kDay), mailbox, Category::Junk,
+                                 random.below(junkSenders().size()), 0, true, random.next()});
+        Planned deleted{now - random.between(kDay, 60 * kDay),
+                        mailbox,
+                        Category::Newsletter,
+                        random.below(newsletterSenders().size()),
+                        0,
+                        true,
+                        random.next()};
+        deleted.trashed = true;
+        plan.messages.push_back(deleted);
+    }
+}
+
 Plan planMail(DemoRandom& random, const std::vector<DemoMailbox>& boxes, std::int64_t now,
               std::int64_t count) {
     Plan plan;
     plan.messages.reserve(static_cast<std::size_t>(count));
+    planFolderSamples(random, boxes, now, count, plan);
     while (static_cast<std::int64_t>(plan.messages.size()) < count) {
         const std::size_t roll = random.below(100);
         if (roll < 62) {
@@ -139,6 +163,9 @@ std::string folderFor(DemoRandom& random, const Planned& planned, const DemoMail
     }
     if (planned.category == Category::Junk) {
         return std::string(folder_kind::junk);
+    }
+    if (planned.trashed) {
+        return std::string(folder_kind::trash);
     }
     const std::size_t roll = random.below(100);
     if (age > 30 * kDay) {

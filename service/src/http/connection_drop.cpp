@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tarnwick::service {
 
@@ -33,7 +34,27 @@ bool hasPorts(int fd, int localPort, int remotePort) {
     return portOf(local) == localPort && portOf(peer) == remotePort;
 }
 
+struct Mark {
+    int localPort = -1; // -1: nothing marked
+    int remotePort = -1;
+    PendingDrop::Moment moment = PendingDrop::Moment::BeforeReply;
+};
+
+thread_local Mark marked;
+
 } // namespace
+
+void PendingDrop::mark(const httplib::Request& req, Moment moment) {
+    marked = {req.local_port, req.remote_port, moment};
+}
+
+void PendingDrop::dropIfMarked(const httplib::Request& req, Moment moment) {
+    if (marked.localPort == req.local_port && marked.remotePort == req.remote_port &&
+        marked.moment == moment) {
+        marked = {};
+        dropConnection(req);
+    }
+}
 
 bool dropConnection(const httplib::Request& req) {
     DIR* fds = opendir("/proc/self/fd");

@@ -8,6 +8,8 @@ namespace tarnwick::service {
 
 namespace {
 
+constexpr int kMaxJsonDepth = 32;
+
 std::optional<std::int64_t> parseWhole(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -32,8 +34,21 @@ void sendError(httplib::Response& res, int status, std::string_view sentence) {
 }
 
 nlohmann::json requireJsonObject(const httplib::Request& req) {
-    nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+    // Reading is flat, but printing and freeing a value recurse once per level, so a body
+    // of a million "[" would end the process later on. No request needs more than a few.
+    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= kMaxJsonDepth) {
+            throw ApiError(400, "The request body is nested too deeply.");
+        }
+        return true;
+    };
+    nlohmann::json body = nlohmann::json::parse(req.body, limitDepth, false);
+    if (body.is_discarded()) {
+        throw ApiError(400, "The request body is not valid JSON.");
+    }
+    if (!body.is_object()) {
         throw ApiError(400, "The request body must be a JSON object.");
     }
     return body;

@@ -3,6 +3,7 @@
 #include "http/api_error.h"
 #include "mail/mailboxes.h"
 #include "mail/messages.h"
+#include "util/crypto_util.h"
 #include "util/time_util.h"
 
 #include <algorithm>
@@ -119,6 +120,82 @@ std::optional<DraftRow> draftByRow(Transaction& tx, std::int64_t draftRow) {
     return readDraft(row);
 }
 
+namespace {
+
+// What an upload asks to store, read and checked like the stored drafts.
+struct DraftContent {
+    std::optional<std::int64_t> mailboxId;
+    std::string recipient, cc, bcc, subject, body, html;
+    std::optional<std::int64_t> replyToId;
+    std::optional<std::int64_t> sendAt;
+
+    bool operator==(const DraftContent&) const = default;
+};
+
+DraftContent contentOf(const DraftRow& draft) {
+    return {draft.mailboxId, draft.recipient, draft.cc,        draft.bcc,   draft.subject,
+            draft.body,      draft.html,      draft.replyToId, draft.sendAt};
+}
+
+DraftContent readContent(Transaction& tx, std::int64_t userId, const nlohmann::json& body) {
+    DraftContent content;
+    // A mailbox or replied-to message that is not this user's is not kept.
+    content.mailboxId = optionalId(body, "mailbox_id");
+    if (content.mailboxId && !findMailbox(tx, userId, *content.mailboxId)) {
+        content.mailboxId.reset();
+    }
+    content.replyToId = optionalId(body, "reply_to_id");
+    if (content.replyToId && !findMessage(tx, userId, *content.replyToId)) {
+        content.replyToId.reset();
+    }
+    content.sendAt = sendAtOf(body);
+    content.recipient = optionalText(body, "recipient");
+    content.cc = optionalText(body, "cc");
+    content.bcc = optionalText(body, "bcc");
+    content.subject = optionalText(body, "subject");
+    content.body = optionalText(body, "body");
+    content.html = optionalText(body, "html");
+    return content;
+}
+
+// A digest of what a draft says and to whom; the time it is scheduled for is left out, as
+// it is not part of the message sent.
+std::string contentHash(const DraftContent& content) {
+    const auto optional = [](const std::optional<std::int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    const nlohmann::json parts = {
+        optional(content.mailboxId), content.recipient, content.cc,   content.bcc,
+        optional(content.replyToId), content.subject,   content.body, content.html};
+    return sha256(parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// The reply to an upload of a draft that was sent: the uploaded text under the version
+// that was sent, stored nowhere, so the draft leaves the client's list at its next sync.
+nlohmann::json sentDraftRecord(const DraftKey& key, const DraftContent& content,
+                               const SentDraft& sent) {
+    const auto optional = [](const std::optional<std::int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    return {{"id", key.numeric ? nlohmann::json(std::stoll(key.text)) : nlohmann::json(key.text)},
+            {"version", sent.version},
+            {"mailbox_id", optional(content.mailboxId)},
+            {"recipient", content.recipient},
+            {"cc", content.cc},
+            {"bcc", content.bcc},
+            {"reply_to_id", optional(content.replyToId)},
+            {"subject", content.subject},
+            {"body", content.body},
+            {"html", content.html},
+            {"updated_at", isoMillis(sent.sentAt)}};
+}
+
+// Sent drafts are remembered for clients that repeat a send or an upload whose reply they
+// lost, which happens within minutes; older ones are forgotten.
+constexpr std::int64_t kSentDraftMemoryMs = 7LL * 24 * 3600 * 1000;
+
+} // namespace
+
 nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::json& body) {
     if (!body.contains("id")) {
         throw ApiError(400, "A draft needs an id: a positive number or a UUID text.");
@@ -131,42 +208,45 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
         }
         version = body["version"].get<std::int64_t>();
     }
-    // A mailbox or replied-to message that is not this user's is not kept.
-    std::optional<std::int64_t> mailboxId = optionalId(body, "mailbox_id");
-    if (mailboxId && !findMailbox(tx, userId, *mailboxId)) {
-        mailboxId.reset();
-    }
-    std::optional<std::int64_t> replyToId = optionalId(body, "reply_to_id");
-    if (replyToId && !findMessage(tx, userId, *replyToId)) {
-        replyToId.reset();
-    }
-    const std::optional<std::int64_t> sendAt = sendAtOf(body);
+    const DraftContent content = readContent(tx, userId, body);
     const auto existing = findDraft(tx, userId, key);
+    if (!existing) {
+        // A sent draft is finished: a late or repeated upload of its text must not bring it
+        // back, nor let a repeated send send it twice. Other text is the user's and is kept,
+        // as a new draft under this id.
+        if (const auto sent = findSentDraft(tx, userId, key)) {
+            if (sent->contentHash == contentHash(content)) {
+                return sentDraftRecord(key, content, *sent);
+            }
+            tx.run("DELETE FROM sent_drafts WHERE user_id = ? AND draft_key = ?", userId, key.text);
+        }
+    }
+    // The same text again, based on the stored version or on the one before it (a repeat
+    // of the upload that made the stored one), changes nothing.
+    if (existing && contentOf(*existing) == content &&
+        (existing->version == version || existing->version == version + 1)) {
+        return existing->record;
+    }
     if (existing && existing->version != version) {
         throw ApiError(409, "This draft was changed on another device.",
                        {{"current", existing->record}});
     }
     const std::int64_t newVersion = existing ? existing->version + 1 : 1;
-    const std::string recipient = optionalText(body, "recipient");
-    const std::string cc = optionalText(body, "cc");
-    const std::string bcc = optionalText(body, "bcc");
-    const std::string subject = optionalText(body, "subject");
-    const std::string text = optionalText(body, "body");
-    const std::string html = optionalText(body, "html");
+    const DraftContent& c = content;
     if (existing) {
         tx.run("UPDATE drafts SET version = ?, mailbox_id = ?, recipient = ?, cc = ?, bcc = ?, "
                "reply_to_id = ?, subject = ?, body = ?, html = ?, updated_at = ?, send_at = ? "
                "WHERE row = ?",
-               newVersion, mailboxId, recipient, cc, bcc, replyToId, subject, text, html, nowMs(),
-               sendAt, existing->row);
+               newVersion, c.mailboxId, c.recipient, c.cc, c.bcc, c.replyToId, c.subject, c.body,
+               c.html, nowMs(), c.sendAt, existing->row);
         // Files travel with "send/"; an upload is only text, and starts the draft afresh.
         tx.run("DELETE FROM attachments WHERE draft_row = ?", existing->row);
     } else {
         tx.run("INSERT INTO drafts (user_id, draft_key, numeric_id, version, mailbox_id, "
                "recipient, cc, bcc, reply_to_id, subject, body, html, updated_at, send_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               userId, key.text, key.numeric, newVersion, mailboxId, recipient, cc, bcc, replyToId,
-               subject, text, html, nowMs(), sendAt);
+               userId, key.text, key.numeric, newVersion, c.mailboxId, c.recipient, c.cc, c.bcc,
+               c.replyToId, c.subject, c.body, c.html, nowMs(), c.sendAt);
         if (key.numeric) {
             // Keep the service's own numbering above every numeric id in use.
             tx.run("UPDATE users SET next_draft_id = MAX(next_draft_id, ? + 1) WHERE id = ?",
@@ -174,6 +254,35 @@ nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::j
         }
     }
     return findDraft(tx, userId, key)->record;
+}
+
+void rememberSentDraft(Transaction& tx, std::int64_t draftRow, std::int64_t messageId) {
+    const std::int64_t now = nowMs();
+    const auto draft = draftByRow(tx, draftRow);
+    if (!draft) {
+        return;
+    }
+    tx.run("DELETE FROM sent_drafts WHERE user_id = (SELECT user_id FROM drafts WHERE row = ?) "
+           "AND sent_at < ?",
+           draftRow, now - kSentDraftMemoryMs);
+    auto insert = tx.query("INSERT OR REPLACE INTO sent_drafts (user_id, draft_key, version, "
+                           "message_id, content_hash, sent_at) "
+                           "SELECT user_id, draft_key, version, ?, ?, ? FROM drafts WHERE row = ?",
+                           messageId);
+    insert.bindBlob(2, contentHash(contentOf(*draft)));
+    insert.bind(3, now);
+    insert.bind(4, draftRow);
+    insert.run();
+}
+
+std::optional<SentDraft> findSentDraft(Transaction& tx, std::int64_t userId, const DraftKey& key) {
+    auto row = tx.query("SELECT version, message_id, content_hash, sent_at FROM sent_drafts "
+                        "WHERE user_id = ? AND draft_key = ?",
+                        userId, key.text);
+    if (!row.step()) {
+        return std::nullopt;
+    }
+    return SentDraft{row.integer(0), row.integer(1), row.blob(2), row.integer(3)};
 }
 
 void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::int64_t> sendAt) {

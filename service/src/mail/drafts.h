@@ -32,14 +32,31 @@ struct DraftRow {
 
 std::optional<DraftRow> findDraft(Transaction& tx, std::int64_t userId, const DraftKey& key);
 
-// Stores an upload. The service keeps a version per draft: an upload must carry the
-// version it was based on; an outdated one is refused with 409 and the stored draft under
-// "current". An upload replaces the draft's content and drops a schedule it does not carry.
 // The request's "send_at" as milliseconds, nullopt when absent or null; a text that is no
 // ISO 8601 time is a 400.
 std::optional<std::int64_t> sendAtOf(const nlohmann::json& body);
 
+// Stores an upload. The service keeps a version per draft: an upload must carry the
+// version it was based on; an outdated one is refused with 409 and the stored draft under
+// "current". An upload replaces the draft's content and drops a schedule it does not carry.
+// Repeats change nothing: the stored text uploaded again (based on the stored version or the
+// one before) answers with the stored draft, and the text of a draft that was sent, uploaded
+// again under its id, answers with that text under the version that was sent, storing
+// nothing. Other text under a sent draft's id is kept as a new draft.
 nlohmann::json saveDraft(Transaction& tx, std::int64_t userId, const nlohmann::json& body);
+
+// A draft that was sent: the version sent and the message it became in the Sent folder.
+struct SentDraft {
+    std::int64_t version;
+    std::int64_t messageId;
+    std::string contentHash;
+    std::int64_t sentAt;
+};
+
+// Records that the draft in this row was sent as `messageId`; call before deleting it.
+void rememberSentDraft(Transaction& tx, std::int64_t draftRow, std::int64_t messageId);
+
+std::optional<SentDraft> findSentDraft(Transaction& tx, std::int64_t userId, const DraftKey& key);
 
 void scheduleDraft(Transaction& tx, std::int64_t draftRow, std::optional<std::int64_t> sendAt);
 

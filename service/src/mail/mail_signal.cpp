@@ -33,4 +33,18 @@ void MailSignal::waitForChange(std::uint64_t seen, std::chrono::steady_clock::ti
     changed_.wait_until(lock, deadline, [&] { return shutDown_ || generation_ != seen; });
 }
 
+bool MailSignal::admitWaiter(int limit) {
+    std::lock_guard lock(mutex_);
+    if (waiters_ >= limit) {
+        return false;
+    }
+    ++waiters_;
+    return true;
+}
+
+void MailSignal::releaseWaiter() {
+    std::lock_guard lock(mutex_);
+    --waiters_;
+}
+
 } // namespace tarnwick::service

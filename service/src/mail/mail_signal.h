@@ -25,11 +25,17 @@ public:
     // shuts down.
     void waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline);
 
+    // Counts the requests that wait: admits one more unless `limit` already wait. Every
+    // admitted waiter calls releaseWaiter once when it stops waiting.
+    bool admitWaiter(int limit);
+    void releaseWaiter();
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t generation_ = 0;
     bool shutDown_ = false;
+    int waiters_ = 0;
 };
 
 } // namespace tarnwick::service

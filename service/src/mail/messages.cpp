@@ -126,6 +126,26 @@ std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId,
                            row.optionalText(4)};
 }
 
+namespace {
+
+// Renames are looked up by clients repeating a request whose reply they lost, which happens
+// within minutes; older ones are forgotten.
+constexpr std::int64_t kRenameMemoryMs = 7LL * 24 * 3600 * 1000;
+
+// Keeps every old id of a message pointing at its newest id, so one look-up suffices.
+void rememberRename(Transaction& tx, std::int64_t userId, std::int64_t oldId, std::int64_t newId) {
+    const std::int64_t now = nowMs();
+    tx.run("DELETE FROM message_renames WHERE user_id = ? AND renamed_at < ?", userId,
+           now - kRenameMemoryMs);
+    tx.run("UPDATE message_renames SET new_id = ? WHERE user_id = ? AND new_id = ?", newId, userId,
+           oldId);
+    tx.run("INSERT OR REPLACE INTO message_renames (user_id, old_id, new_id, renamed_at) "
+           "VALUES (?, ?, ?, ?)",
+           userId, oldId, newId, now);
+}
+
+} // namespace
+
 std::int64_t moveMessage(Transaction& tx, std::int64_t userId, const MessageLocation& message,
                          std::int64_t folderRow) {
     auto folder = tx.query("SELECT kind FROM folders WHERE row = ?", folderRow);
@@ -141,9 +161,23 @@ std::int64_t moveMessage(Transaction& tx, std::int64_t userId, const MessageLoca
            "junk_seen = 1 WHERE row = ?",
            id, folderRow, targetKind, isSynchronisedKind(targetKind), restoreKind, message.row);
     if (entersSet) {
+        rememberRename(tx, userId, message.id, id);
         tx.markMailArrived();
     }
     return id;
+}
+
+std::optional<MessageLocation> findMessageFollowingMoves(Transaction& tx, std::int64_t userId,
+                                                         std::int64_t id) {
+    if (auto message = findMessage(tx, userId, id)) {
+        return message;
+    }
+    auto renamed =
+        tx.query("SELECT new_id FROM message_renames WHERE user_id = ? AND old_id = ?", userId, id);
+    if (!renamed.step()) {
+        return std::nullopt;
+    }
+    return findMessage(tx, userId, renamed.integer(0));
 }
 
 std::optional<std::int64_t> folderOfKind(Transaction& tx, std::int64_t mailboxId,

@@ -49,6 +49,9 @@ enum class MessageView { Synchronised, Archive, ServerFolder, SearchResult };
 
 // The SELECT list and joins that messageJson reads; append a WHERE clause.
 extern const char* const kMessageSelect;
+// Columns of kMessageSelect that paging reads: the id and the arrival time in milliseconds.
+inline constexpr int kMessageSelectId = 0;
+inline constexpr int kMessageSelectReceivedAt = 15;
 
 nlohmann::json messageJson(const Statement& row, MessageView view, bool withHtml = false);
 
@@ -76,6 +79,12 @@ struct MessageLocation {
     std::optional<std::string> restoreKind;
 };
 std::optional<MessageLocation> findMessage(Transaction& tx, std::int64_t userId, std::int64_t id);
+
+// Like findMessage, and when the id is gone because the message came back into the
+// synchronised set under a new id, finds it under that id: a client that repeats a request
+// whose reply it lost still names the old one.
+std::optional<MessageLocation> findMessageFollowingMoves(Transaction& tx, std::int64_t userId,
+                                                         std::int64_t id);
 
 // Moves a message to a folder of its mailbox and returns its id afterwards: a message that
 // comes (back) into the synchronised set gets a new id above every id of the user, because

@@ -115,6 +115,10 @@ void applyBody(Transaction& tx, std::int64_t userId, Rule& rule, const nlohmann:
 struct Candidate {
     MessageLocation location;
     std::string sender, recipients, cc, subject, body;
+    std::int64_t folderRow = 0;
+    bool isRead = false;
+    bool flagged = false;
+    bool canModify = true; // the mailbox lets the service move its mail
 };
 
 bool matches(const Rule& rule, const Candidate& message) {
@@ -138,15 +142,21 @@ bool matches(const Rule& rule, const Candidate& message) {
            containsIgnoringCase(message.body, rule.contains);
 }
 
-// Acts on one message; false when the action cannot apply (a folder that is gone).
-bool act(Transaction& tx, std::int64_t userId, const Rule& rule, const MessageLocation& at) {
+// Acts on one message; false when the rule changes nothing: the message already has that
+// state, the folder is gone or is where the message already lies, or its mailbox does not
+// let the service move mail (a message action there asks to reconnect; a rule cannot ask).
+bool act(Transaction& tx, std::int64_t userId, const Rule& rule, const Candidate& message) {
+    const MessageLocation& at = message.location;
     if (rule.action == "read") {
         tx.run("UPDATE messages SET is_read = 1 WHERE row = ?", at.row);
-        return true;
+        return !message.isRead;
     }
     if (rule.action == "flag") {
         tx.run("UPDATE messages SET flagged = 1 WHERE row = ?", at.row);
-        return true;
+        return !message.flagged;
+    }
+    if (!message.canModify) {
+        return false;
     }
     std::optional<std::int64_t> target;
     if (rule.action == "archive") {
@@ -156,7 +166,7 @@ bool act(Transaction& tx, std::int64_t userId, const Rule& rule, const MessageLo
     } else {
         target = folderByKey(tx, at.mailboxId, rule.folder);
     }
-    if (!target) {
+    if (!target || *target == message.folderRow) {
         return false;
     }
     moveMessage(tx, userId, at, *target);
@@ -167,18 +177,26 @@ std::vector<Candidate> inboxCandidates(Transaction& tx, std::int64_t userId,
                                        std::optional<std::int64_t> mailboxId,
                                        std::optional<std::int64_t> onlyRow) {
     std::vector<Candidate> found;
-    auto rows = tx.query("SELECT row, id, mailbox_id, kind, restore_kind, sender, recipients, "
-                         "cc, subject, body FROM messages WHERE user_id = ? AND kind = 'inbox' "
-                         "AND (?2 IS NULL OR mailbox_id = ?2) AND (?3 IS NULL OR row = ?3)",
-                         userId, mailboxId, onlyRow);
+    auto rows = tx.query(
+        "SELECT m.row, m.id, m.mailbox_id, m.kind, m.restore_kind, m.sender, m.recipients, "
+        "m.cc, m.subject, m.body, m.folder_row, m.is_read, m.flagged, b.can_modify "
+        "FROM messages m JOIN mailboxes b ON b.id = m.mailbox_id "
+        "WHERE m.user_id = ?1 AND m.kind = 'inbox' AND (?2 IS NULL OR m.mailbox_id = ?2) "
+        "AND (?3 IS NULL OR m.row = ?3)",
+        userId, mailboxId, onlyRow);
     while (rows.step()) {
-        found.push_back({{rows.integer(0), rows.integer(1), rows.integer(2), rows.text(3),
-                          rows.optionalText(4)},
-                         rows.text(5),
-                         rows.text(6),
-                         rows.text(7),
-                         rows.text(8),
-                         rows.text(9)});
+        Candidate candidate{
+            {rows.integer(0), rows.integer(1), rows.integer(2), rows.text(3), rows.optionalText(4)},
+            rows.text(5),
+            rows.text(6),
+            rows.text(7),
+            rows.text(8),
+            rows.text(9)};
+        candidate.folderRow = rows.integer(10);
+        candidate.isRead = rows.boolean(11);
+        candidate.flagged = rows.boolean(12);
+        candidate.canModify = rows.boolean(13);
+        found.push_back(std::move(candidate));
     }
     return found;
 }
@@ -237,7 +255,7 @@ std::int64_t runRule(Transaction& tx, std::int64_t userId, std::int64_t ruleId) 
     }
     std::int64_t acted = 0;
     for (const Candidate& candidate : inboxCandidates(tx, userId, rule->mailboxId, std::nullopt)) {
-        if (matches(*rule, candidate) && act(tx, userId, *rule, candidate.location)) {
+        if (matches(*rule, candidate) && act(tx, userId, *rule, candidate)) {
             ++acted;
         }
     }
@@ -261,8 +279,7 @@ void applyRulesToArrival(Transaction& tx, std::int64_t userId, std::int64_t mess
         if (candidates.empty()) {
             return;
         }
-        if (matches(rule, candidates.front()) &&
-            act(tx, userId, rule, candidates.front().location)) {
+        if (matches(rule, candidates.front()) && act(tx, userId, rule, candidates.front())) {
             tx.run("UPDATE rules SET hits = hits + 1 WHERE id = ?", rule.id);
         }
     }

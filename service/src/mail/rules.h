@@ -17,11 +17,14 @@ nlohmann::json saveRule(Transaction& tx, std::int64_t userId, const nlohmann::js
 
 void deleteRule(Transaction& tx, std::int64_t userId, std::int64_t ruleId);
 
-// Applies one rule to the inbox mail of its mailbox (or of all mailboxes) now and returns
-// how many messages it acted on.
+// Applies one rule to the inbox mail of its mailbox (or of all mailboxes) now, enabled or
+// not, and returns how many messages it changed: mail that already has the rule's state, and
+// moves in a mailbox the service may not change, do not count.
 std::int64_t runRule(Transaction& tx, std::int64_t userId, std::int64_t ruleId);
 
-// Applies the user's enabled rules to a message that has just arrived in an inbox.
+// Applies the user's enabled rules, in the order they were made, to a message that has just
+// arrived in an inbox (every delivery path comes through here); a rule that moved it out of
+// the inbox ends the run.
 void applyRulesToArrival(Transaction& tx, std::int64_t userId, std::int64_t messageRow);
 
 } // namespace tarnwick::service

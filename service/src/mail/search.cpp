@@ -2,8 +2,8 @@
 
 #include "mail/messages.h"
 
+#include <cctype>
 #include <sstream>
-#include <vector>
 
 namespace tarnwick::service {
 
@@ -12,73 +12,84 @@ namespace {
 constexpr int kPageSize = 50;
 constexpr std::size_t kMaxWords = 8;
 
-std::vector<std::string> wordsOf(const std::string& query) {
-    std::vector<std::string> words;
-    std::istringstream stream(query);
-    std::string word;
-    while (stream >> word && words.size() < kMaxWords) {
-        words.push_back(word);
+// Punctuation alone never forms a word of the index, and a quoted phrase without a word
+// would match nothing at all; non-ASCII text is left for the index's tokenizer to judge.
+bool hasWordCharacter(const std::string& word) {
+    for (unsigned char c : word) {
+        if (c >= 0x80 || std::isalnum(c)) {
+            return true;
+        }
     }
-    return words;
+    return false;
 }
 
-// A LIKE pattern that matches the word literally: %, _ and the escape itself are escaped.
-std::string likePattern(const std::string& word) {
-    std::string pattern = "%";
-    for (char c : word) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern.push_back('\\');
-        }
-        pattern.push_back(c);
-    }
-    return pattern + "%";
+// The user's mail is walked newest first in messages_newest, keeping the rows that the
+// full-text index matched, until a page is full; only that page's records are then read.
+// The "+" keeps the planner from looking up every match in the messages table instead and
+// sorting them all, which costs a read of every matching message (a tenth of a second per
+// 20,000 matches).
+std::string pageQuery() {
+    return std::string("WITH hits AS (SELECT m.row FROM messages m "
+                       "WHERE +m.row IN (SELECT rowid FROM message_text WHERE message_text "
+                       "MATCH ?1) AND m.user_id = ?2 "
+                       "AND m.mailbox_id NOT IN (SELECT value FROM json_each(?3)) "
+                       "AND (?4 IS NULL OR m.received_at < ?4 OR "
+                       "(m.received_at = ?4 AND m.id < ?5)) "
+                       "ORDER BY m.received_at DESC, m.id DESC LIMIT ?6) ") +
+           kMessageSelect +
+           "WHERE m.row IN (SELECT row FROM hits) ORDER BY m.received_at DESC, m.id DESC";
 }
 
 } // namespace
 
+std::string fullTextQuery(const std::string& query) {
+    std::istringstream stream(query);
+    std::string word;
+    std::string expression;
+    std::size_t words = 0;
+    while (stream >> word && words < kMaxWords) {
+        if (!hasWordCharacter(word)) {
+            continue;
+        }
+        std::string quoted = "\"";
+        for (char c : word) {
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        expression += (expression.empty() ? "" : " AND ") + quoted + "\"*";
+        ++words;
+    }
+    return expression;
+}
+
 nlohmann::json searchMail(Transaction& tx, std::int64_t userId, const std::string& query,
-                          std::int64_t offset) {
-    const std::vector<std::string> words = wordsOf(query);
+                          const std::optional<PageCursor>& after,
+                          const std::vector<SkippedMailbox>& skipped) {
     nlohmann::json errors = nlohmann::json::array();
-    if (offset == 0) {
-        auto broken = tx.query("SELECT address, last_error FROM mailboxes WHERE user_id = ? "
-                               "AND last_error <> '' ORDER BY position",
-                               userId);
-        while (broken.step()) {
-            errors.push_back({{"address", broken.text(0)}, {"error", broken.text(1)}});
+    nlohmann::json skippedIds = nlohmann::json::array();
+    for (const SkippedMailbox& mailbox : skipped) {
+        skippedIds.push_back(mailbox.id);
+        if (!after) {
+            errors.push_back({{"address", mailbox.address}, {"error", mailbox.error}});
         }
     }
-    std::string sql = std::string(kMessageSelect) + "WHERE m.user_id = ? AND b.last_error = '' ";
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string p = "?" + std::to_string(i + 2);
-        sql += "AND (m.subject LIKE " + p + " ESCAPE '\\' OR m.sender LIKE " + p +
-               " ESCAPE '\\' OR m.recipients LIKE " + p + " ESCAPE '\\' OR m.cc LIKE " + p +
-               " ESCAPE '\\' OR m.body LIKE " + p + " ESCAPE '\\') ";
-    }
-    const std::string limits = "?" + std::to_string(words.size() + 2);
-    const std::string skip = "?" + std::to_string(words.size() + 3);
-    sql += "ORDER BY m.received_at DESC, m.id DESC LIMIT " + limits + " OFFSET " + skip;
-
-    Statement rows = tx.query(sql, userId);
-    int index = 2;
-    for (const std::string& word : words) {
-        rows.bind(index++, likePattern(word));
-    }
-    rows.bind(index++, kPageSize + 1);
-    rows.bind(index, offset);
-
     nlohmann::json results = nlohmann::json::array();
-    bool more = false;
+    nlohmann::json next = nlohmann::json::object();
+    const std::string expression = fullTextQuery(query);
+    if (expression.empty()) {
+        return {{"results", results}, {"errors", errors}, {"next", next}};
+    }
+    Statement rows =
+        tx.query(pageQuery(), expression, userId, skippedIds.dump(),
+                 after ? std::optional<std::int64_t>(after->receivedAt) : std::nullopt,
+                 after ? std::optional<std::int64_t>(after->id) : std::nullopt, kPageSize + 1);
+    PageCursor last;
     while (rows.step()) {
         if (static_cast<int>(results.size()) == kPageSize) {
-            more = true;
+            next[kSearchCursorKey] = cursorText(last);
             break;
         }
         results.push_back(messageJson(rows, MessageView::SearchResult));
-    }
-    nlohmann::json next = nlohmann::json::object();
-    if (more) {
-        next["offset"] = offset + kPageSize;
+        last = cursorOfRow(rows);
     }
     return {{"results", results}, {"errors", errors}, {"next", next}};
 }

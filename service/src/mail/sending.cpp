@@ -98,6 +98,7 @@ SentMessage sendDraftNow(Transaction& tx, std::int64_t userId, std::int64_t draf
     // Bcc recipients get the mail, but their addresses are not shown to anyone else.
     const auto addresses = extractAddresses(draft.recipient + "," + draft.cc + "," + draft.bcc);
     const auto delivered = deliverToAddresses(tx, addresses, mail);
+    rememberSentDraft(tx, draftRow, sent.id);
     deleteDraft(tx, draftRow);
     return {sent.id, static_cast<int>(delivered.size())};
 }

@@ -12,9 +12,24 @@ void FaultInjector::add(Fault fault) {
     faults_.push_back(std::move(fault));
 }
 
+void FaultInjector::failMailbox(std::int64_t mailboxId, MailboxFault fault) {
+    std::lock_guard lock(mutex_);
+    mailboxFaults_[mailboxId] = std::move(fault);
+}
+
+std::optional<MailboxFault> FaultInjector::mailboxFault(std::int64_t mailboxId) {
+    std::lock_guard lock(mutex_);
+    const auto found = mailboxFaults_.find(mailboxId);
+    if (found == mailboxFaults_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 void FaultInjector::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    mailboxFaults_.clear();
 }
 
 std::optional<Fault> FaultInjector::take(const std::string& path) {
@@ -44,7 +59,11 @@ httplib::Server::HandlerResponse FaultInjector::apply(const httplib::Request& re
     if (fault->delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     }
-    if (fault->close) {
+    if (fault->drop == DropPoint::AfterHandling) {
+        PendingDrop::mark(req, PendingDrop::Moment::BeforeReply);
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (fault->drop == DropPoint::BeforeHandling) {
         dropConnection(req);
         res.status = 500;
         res.set_header("Connection", "close");
@@ -56,6 +75,10 @@ httplib::Server::HandlerResponse FaultInjector::apply(const httplib::Request& re
         return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+void FaultInjector::afterHandling(const httplib::Request& req) {
+    PendingDrop::dropIfMarked(req, PendingDrop::Moment::BeforeReply);
 }
 
 } // namespace tarnwick::service

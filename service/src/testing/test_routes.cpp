@@ -5,6 +5,7 @@
 #include "http/route_guard.h"
 #include "mail/accounts.h"
 #include "mail/delivery.h"
+#include "mail/mailboxes.h"
 #include "testing/fault_injector.h"
 #include "util/crypto_util.h"
 #include "util/time_util.h"
@@ -111,13 +112,38 @@ void addMailbox(ServiceContext& context, const httplib::Request& req, httplib::R
     sendJson(res, 200, {{"id", id}});
 }
 
+// A fault's path: relative to /api/native/ ("messages/") or the full path
+// ("/api/native/messages/"); other paths have no faults.
+std::string apiPathPrefix(const std::string& path) {
+    constexpr std::string_view api = "/api/native/";
+    if (path.rfind(api, 0) == 0) {
+        return path;
+    }
+    if (path.empty() || path.front() == '/') {
+        throw ApiError(400, "\"path\" must be a path under /api/native/, such as "
+                            "\"messages/\" or \"/api/native/messages/\".");
+    }
+    return std::string(api) + path;
+}
+
+// "close": false, true or "before" (drop before handling), "after" (handle, then drop).
+DropPoint dropPoint(const nlohmann::json& close) {
+    if (close == false) {
+        return DropPoint::None;
+    }
+    if (close == true || close == "before") {
+        return DropPoint::BeforeHandling;
+    }
+    if (close == "after") {
+        return DropPoint::AfterHandling;
+    }
+    throw ApiError(400, "\"close\" must be true, \"before\" or \"after\".");
+}
+
 void setFault(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = requireJsonObject(req);
     Fault fault;
-    fault.pathPrefix = text(body, "path", true);
-    if (fault.pathPrefix.rfind("/api/native/", 0) != 0) {
-        throw ApiError(400, "\"path\" must start with /api/native/.");
-    }
+    fault.pathPrefix = apiPathPrefix(text(body, "path", true));
     if (body.contains("status")) {
         if (!body["status"].is_number_integer() || body["status"] < 100 || body["status"] > 599) {
             throw ApiError(400, "\"status\" must be an HTTP status code.");
@@ -129,7 +155,7 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
         fault.contentType = text(body, "content_type");
     }
     fault.delayMs = body.value("delay_ms", 0);
-    fault.close = body.value("close", false);
+    fault.drop = dropPoint(body.value("close", nlohmann::json(false)));
     fault.remaining = body.value("times", 1);
     fault.passFirst = body.value("after", 0);
     if (fault.delayMs < 0 || fault.delayMs > 600000 || fault.remaining < 1 || fault.passFirst < 0) {
@@ -138,6 +164,53 @@ void setFault(ServiceContext& context, const httplib::Request& req, httplib::Res
     }
     context.faults.add(std::move(fault));
     sendJson(res, 200, {{"ok", true}});
+}
+
+// Makes one mailbox look out of reach, so the per-account failures of combined folders and
+// search can be shown: a 502 with {"error"} by default, or the 409 that asks to reconnect.
+void failMailbox(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const auto id = body.value("mailbox_id", nlohmann::json());
+    if (!id.is_number_integer()) {
+        throw ApiError(400, "\"mailbox_id\" must be a mailbox id.");
+    }
+    Transaction tx(context.db);
+    auto row = tx.query("SELECT user_id FROM mailboxes WHERE id = ?", id.get<std::int64_t>());
+    if (!row.step()) {
+        throw ApiError(404, "No mailbox has the id " + id.dump() + ".");
+    }
+    const MailboxInfo mailbox = requireMailbox(tx, row.integer(0), id.get<std::int64_t>());
+    MailboxFault fault;
+    if (body.value("reconnect", false)) {
+        try {
+            requireModifiable(
+                MailboxInfo{mailbox.id, mailbox.provider, mailbox.address, false, ""});
+        } catch (const ApiError& refusal) {
+            fault.status = refusal.status();
+            fault.body = refusal.body();
+        }
+    } else {
+        fault.status = body.value("status", 502);
+        if (fault.status < 400 || fault.status > 599) {
+            throw ApiError(400, "\"status\" must be an HTTP error status.");
+        }
+        const std::string error = text(body, "error");
+        fault.body = {
+            {"error", error.empty() ? mailbox.address + " could not be reached." : error}};
+    }
+    context.faults.failMailbox(mailbox.id, std::move(fault));
+    sendJson(res, 200, {{"ok", true}});
+}
+
+// Moves the service's clock forward, never back: sessions and versions stay ordered.
+void advance(const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = requireJsonObject(req);
+    const auto ms = body.value("advance_ms", nlohmann::json());
+    if (!ms.is_number_integer() || ms.get<std::int64_t>() < 0) {
+        throw ApiError(400, "\"advance_ms\" must be a whole number of milliseconds, 0 or more.");
+    }
+    advanceClock(ms.get<std::int64_t>());
+    sendJson(res, 200, {{"now", isoMillis(nowMs())}});
 }
 
 } // namespace
@@ -152,6 +225,11 @@ void registerTestRoutes(httplib::Server& server, ServiceContext& context) {
     server.Post("/__test__/fault", loopbackOnly([&context](const auto& req, auto& res) {
                     setFault(context, req, res);
                 }));
+    server.Post("/__test__/mailbox_fault", loopbackOnly([&context](const auto& req, auto& res) {
+                    failMailbox(context, req, res);
+                }));
+    server.Post("/__test__/clock",
+                loopbackOnly([](const auto& req, auto& res) { advance(req, res); }));
     server.Post("/__test__/reset", loopbackOnly([&context](const auto&, auto& res) {
                     context.faults.clear();
                     sendJson(res, 200, {{"ok", true}});

@@ -1,5 +1,6 @@
 #include "util/time_util.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -58,9 +59,18 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, unsign
 
 } // namespace
 
+namespace {
+std::atomic<std::int64_t> clockAdvance{0};
+} // namespace
+
 std::int64_t nowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() +
+           clockAdvance.load();
+}
+
+void advanceClock(std::int64_t ms) {
+    clockAdvance += ms;
 }
 
 std::string isoSeconds(std::int64_t ms) {

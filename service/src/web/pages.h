@@ -10,5 +10,6 @@ namespace tarnwick::service {
 void registerInfoPages(httplib::Server& server);
 void registerSignupPage(httplib::Server& server, ServiceContext& context);
 void registerAccountDeletionPage(httplib::Server& server, ServiceContext& context);
+void registerConsentPage(httplib::Server& server, ServiceContext& context);
 
 } // namespace tarnwick::service

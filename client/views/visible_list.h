@@ -1,0 +1,34 @@
+#pragma once
+
+#include "client/base/record.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tarnwick {
+
+class MailStore;
+
+// The messages of the current view that match the search, in list order.
+RecordList visible(const MailStore& store);
+
+// The selected message of the list it was selected in, if it is still there.
+std::optional<Record> selected(const MailStore& store);
+
+// A synchronised message, or one of the open combined Archive view; no other live message.
+std::optional<Record> findMessage(const MailStore& store, qint64 id);
+
+// Opens a local view, leaving any server-side view and the selection.
+void chooseFolder(MailStore& store, const QString& name);
+
+// Selects a message of the current list, or nothing.
+void choose(MailStore& store, std::optional<qint64> id);
+
+// Unread inbox mail, of one mailbox when an address is given.
+int unreadCount(const MailStore& store, const std::optional<QString>& address = std::nullopt);
+
+// Flagged inbox mail.
+int flaggedCount(const MailStore& store);
+
+} // namespace tarnwick

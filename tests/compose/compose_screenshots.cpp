@@ -1,0 +1,111 @@
+// Renders the compose window over the home window with the bundled service's demo mail, at a
+// wide and a narrow width, in the light and the dark palette, into PNG files:
+// compose-<width>-<light|dark>.png in the given folder. Needs TARNWICK_SERVICE_BIN and
+// QT_QPA_PLATFORM=offscreen.
+
+#include "client/compose/ui/compose_window.h"
+#include "client/home/ui/mail_home.h"
+#include "client/service/endpoints.h"
+#include "client/service/reply.h"
+#include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
+#include "tests/support/await.h"
+#include "tests/support/fakes.h"
+#include "tests/support/service_process.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <cstdio>
+
+using namespace tarnwick;
+
+namespace {
+
+const QString demoEmail = QStringLiteral("demo@tarnwick.test");
+const QString demoPassword = QStringLiteral("demo-password-1");
+
+bool signInToDemo(MailStore& store, const QString& origin) {
+    store.server = origin;
+    store.persistCache = false;
+    Request request;
+    request.body = QJsonDocument(QJsonObject{{"email", demoEmail},
+                                             {"password", demoPassword},
+                                             {"device", "Tarnwick screenshots"}})
+                       .toJson(QJsonDocument::Compact);
+    Reply reply = testing::await(store.call(endpoints::login, request));
+    std::optional<Record> answer = jsonMap(reply);
+    if (!answer || answer->text("token").isEmpty())
+        return false;
+    store.token = answer->text("token");
+    store.email = demoEmail;
+    testing::await(store.sync());
+    return !store.messages.empty();
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
+// A message with a bold word, a list and a link, as a user would leave it.
+void fill(Compose* compose) {
+    compose->findChild<QLineEdit*>(QStringLiteral("to"))->setText(demoEmail);
+    compose->findChild<QLineEdit*>(QStringLiteral("subject"))->setText("Plans for Friday");
+    QTextEdit* body = compose->findChild<QTextEdit*>(QStringLiteral("body"));
+    body->setHtml(
+        QStringLiteral("<p>Hello Grace,</p><p>Here is the plan for <b>Friday</b>:</p>"
+                       "<ul><li>coffee at 9</li><li>review at 10</li></ul>"
+                       "<p>Details on <a href=\"https://example.com\">the project page</a>.</p>"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: compose_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    testing::FakePlatform fakes;
+    testing::ServiceProcess service(
+        {}, {"--demo-email", demoEmail, "--demo-password", demoPassword, "--demo-messages", "300"});
+    MailStore store;
+    if (!service.isRunning() || !signInToDemo(store, service.origin())) {
+        std::fprintf(stderr, "could not sign in to the demo account\n");
+        return 1;
+    }
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyTheme(brightness);
+        for (int width : {1200, 600}) {
+            MailHome home(store);
+            home.resize(width, 780);
+            home.show();
+            settle();
+            Compose* compose = openCompose(store, &home);
+            fill(compose);
+            settle();
+            // The dialog is a window of its own: paint it over the dimmed home window.
+            QPixmap shot = home.grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(compose->geometry().topLeft() - home.geometry().topLeft(),
+                               compose->grab());
+            painter.end();
+            const QString name = QStringLiteral("compose-%1-%2.png")
+                                     .arg(width)
+                                     .arg(brightness == Brightness::dark ? "dark" : "light");
+            shot.save(output.filePath(name));
+            compose->deleteLater();
+            settle();
+        }
+    }
+    return 0;
+}
