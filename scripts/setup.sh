@@ -21,6 +21,8 @@ packages=(
   # tests and headless runs
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 dunst fonts-droid-fallback fonts-dejavu-core
   curl
+  # checks run by scripts/test.sh: the layer table (Python) and the formatting (clang-format 14)
+  python3 clang-format
 )
 
 missing=()

@@ -15,18 +15,24 @@ struct SortEntry {
     Record record;
 };
 
+// The text form in which an id is ordered against an id of another kind: an integer by its
+// decimal text (so 3 and "3" are equal), a missing or null id as "".
+QString orderText(const SortEntry& entry) {
+    return entry.id ? QString::number(*entry.id) : entry.idText;
+}
+
 int compareEntries(const SortEntry& a, const SortEntry& b) {
     if (a.millis != b.millis)
         return a.millis > b.millis ? -1 : 1;
     if (a.id && b.id)
         return *a.id == *b.id ? 0 : (*a.id > *b.id ? -1 : 1);
-    int order = a.idText.compare(b.idText);
+    int order = orderText(a).compare(orderText(b));
     return order == 0 ? 0 : (order > 0 ? -1 : 1);
 }
 
 SortEntry entryOf(const Record& record, Key key) {
     SortEntry entry{sortMillis(record, key), record.integer(jsonKeys::id), {}, record};
-    if (!entry.id)
+    if (!entry.id && record.kind(jsonKeys::id) != ValueKind::Null)
         entry.idText = idText(record);
     return entry;
 }

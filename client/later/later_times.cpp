@@ -71,7 +71,7 @@ QString laterLabel(const QDateTime& time, const QDateTime& now, const QTimeZone&
                   .arg(QLatin1String(kWeekdays[date.dayOfWeek() - 1]))
                   .arg(date.day())
                   .arg(QLatin1String(kMonths[date.month() - 1]));
-    return day + u' ' + _clock(local);
+    return day + u' ' + internal::clock(local);
 }
 
 QString laterLabel(const QDateTime& time) {

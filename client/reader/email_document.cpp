@@ -56,7 +56,9 @@ QString internal::escape(const QString& text) {
 }
 
 const QRegularExpression& internal::url() {
-    static const QRegularExpression pattern(QStringLiteral("(https?://[^\\s<>\"'\\]\\[]+)"));
+    // \s is any Unicode white space, so a no-break space after a link ends it.
+    static const QRegularExpression pattern(QStringLiteral("(https?://[^\\s<>\"'\\]\\[]+)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

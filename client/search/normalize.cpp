@@ -1,7 +1,11 @@
 #include "client/search/normalize.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace tarnwick {
@@ -60,8 +64,8 @@ struct Folded {
     char bytes[7] = {};
 };
 
-// Built once from QString::toLower so that the result equals lower-casing the whole text
-// (Qt's lower-casing does not depend on neighbouring characters).
+// Built once from QString::toLower, which lower-cases each character on its own; the one
+// rule that depends on neighbours, final sigma, is applied by foldInto.
 class FoldTable {
 public:
     FoldTable() : m_table(std::make_unique<std::array<Folded, 0x10000>>()) {
@@ -121,6 +125,61 @@ bool isSpace(char32_t c) {
     return c < kInvalid && QChar::isSpace(c);
 }
 
+// Letters that have a case, and the characters that do not interrupt a word for the final
+// sigma rule (combining marks, format characters, modifiers, apostrophes and word-inner
+// punctuation), as Unicode's case mapping defines them.
+bool isCased(char32_t c) {
+    return c < kInvalid && (QChar::isLower(c) || QChar::isUpper(c) || QChar::isTitleCase(c));
+}
+
+bool isCaseIgnorable(char32_t c) {
+    if (c >= kInvalid)
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        break;
+    }
+    // Apostrophes and the punctuation that may stand inside a word.
+    static constexpr char32_t insideWords[] = {0x0027, 0x002E, 0x003A, 0x00B7, 0x0387, 0x055F,
+                                               0x05F4, 0x2018, 0x2019, 0x2024, 0x2027, 0xFE13,
+                                               0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+    return std::find(std::begin(insideWords), std::end(insideWords), c) != std::end(insideWords);
+}
+
+// Whether the capital sigma at `at` ends a word, and so lower-cases to final sigma: a cased
+// letter comes before it and none after it, looking past case-ignorable characters.
+bool endsWord(const uchar* begin, const uchar* at, const uchar* end) {
+    bool casedBefore = false;
+    for (const uchar* q = at; q > begin;) {
+        const uchar* lead = q - 1;
+        while (lead > begin && (*lead & 0xC0) == 0x80 && q - lead < 4)
+            --lead;
+        const Decoded d = decode(lead, end);
+        const char32_t c = lead + d.size == q ? d.c : kInvalid;
+        if (isCaseIgnorable(c)) {
+            q = lead;
+            continue;
+        }
+        casedBefore = isCased(c);
+        break;
+    }
+    if (!casedBefore)
+        return false;
+    for (const uchar* q = at + 2; q < end;) { // capital sigma is two bytes
+        const Decoded d = decode(q, end);
+        if (!isCaseIgnorable(d.c))
+            return !isCased(d.c);
+        q += d.size;
+    }
+    return true;
+}
+
 // Writes the folded form of the UTF-8 text at `out`; returns the end of what was written.
 // `out` must have room for twice the input (lower-casing grows a character by at most that).
 // Lower-cases eight ASCII bytes at once: each byte from 'A' to 'Z' gains 0x20.
@@ -134,6 +193,7 @@ quint64 lowerAsciiWord(quint64 word) {
 
 char* foldInto(const uchar* p, const uchar* end, char* out) {
     const FoldTable& table = foldTable();
+    const uchar* const begin = p;
     while (p < end) {
         if (end - p >= 8) {
             quint64 word;
@@ -154,6 +214,8 @@ char* foldInto(const uchar* p, const uchar* end, char* out) {
         const Decoded d = decode(p, end);
         if (d.c == kInvalid) {
             *out++ = char(*p);
+        } else if (d.c == 0x03A3 && endsWord(begin, p, end)) {
+            out += encodeUtf8(0x03C2, out); // final sigma
         } else if (d.c < 0x10000) {
             const Folded& f = table[d.c];
             std::memcpy(out, f.bytes, f.size);
@@ -202,7 +264,9 @@ void appendNormalized(QByteArrayView utf8, QByteArray& out) {
 QString normalizeSearch(const QString& text) {
     QByteArray out;
     appendNormalized(text.toUtf8(), out);
-    return QString::fromUtf8(out);
+    // A byte-order mark at the start belongs to the text; QString::fromUtf8 would drop it.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(out);
 }
 
 qsizetype utf8PrefixOfUtf16Units(QByteArrayView utf8, qsizetype units) {

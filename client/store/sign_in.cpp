@@ -111,8 +111,7 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             throw SignInFailed(texts::notUpgraded);
         std::optional<Record> map = jsonMap(reply);
         if (reply.status != 200)
-            throw SignInFailed(map && map->isText(jsonKeys::error) ? map->text(jsonKeys::error)
-                                                                   : texts::signInFailed);
+            throw SignInFailed(map ? errorText(*map, texts::signInFailed) : texts::signInFailed);
         if (!map || !map->isText(jsonKeys::token) || map->text(jsonKeys::token).isEmpty())
             throw SignInFailed(texts::signInFailed);
         const QString newToken = map->text(jsonKeys::token);

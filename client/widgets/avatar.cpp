@@ -60,7 +60,8 @@ QColor darkened(Argb argb, qreal towardsBlack) {
 } // namespace
 
 QString initials(const QString& name, const QString& address) {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QStringList words;
     for (const QString& word : name.split(spaces, Qt::SkipEmptyParts)) {
         QString kept = lettersAndDigits(word);

@@ -2,7 +2,7 @@
 // and the size and kind labels of a file.
 #include "client/attachments/attachments.h"
 #include "client/attachments/file_size.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -84,13 +84,13 @@ private slots:
         StoreFixture f;
         f.server.reply("GET", listPath, {200, twoFiles});
         Record message = withAttachments();
-        QSignalSpy notified(f.store.get(), &MailStore::storeChanged);
-        auto loading = Attachments::loadAttachments(*f.store, message);
-        QCOMPARE(Attachments::attachmentsOf(*f.store, message)->status,
+        QSignalSpy notified(&f.store, &MailStore::storeChanged);
+        auto loading = Attachments::loadAttachments(f.store, message);
+        QCOMPARE(Attachments::attachmentsOf(f.store, message)->status,
                  AttachmentListState::Status::Loading);
-        await(Attachments::loadAttachments(*f.store, message)); // one fetch at a time
+        await(Attachments::loadAttachments(f.store, message)); // one fetch at a time
         await(std::move(loading));
-        auto state = Attachments::attachmentsOf(*f.store, message);
+        auto state = Attachments::attachmentsOf(f.store, message);
         QCOMPARE(state->status, AttachmentListState::Status::Loaded);
         QCOMPARE(namesOf(*state), (QStringList{"a.pdf", "b.csv"}));
         QCOMPARE(f.server.requestsTo(listPath).size(), size_t(1));
@@ -101,9 +101,9 @@ private slots:
         StoreFixture f;
         Record message = inboxOf({1})[0];
         message.setBool("has_attachments", false);
-        await(Attachments::loadAttachments(*f.store, message));
+        await(Attachments::loadAttachments(f.store, message));
         QVERIFY(f.server.requests().empty());
-        QVERIFY(!Attachments::attachmentsOf(*f.store, message));
+        QVERIFY(!Attachments::attachmentsOf(f.store, message));
     }
 
     void liveMessageAsksItsServerFolder_data() {
@@ -118,14 +118,14 @@ private slots:
         StoreFixture f;
         Record view;
         view.setText("id", QStringLiteral("17"));
-        f.store->liveFolder = view;
+        f.store.liveFolder = view;
         Record message = recordOf(R"({"id":-3,"mailbox_id":4,"live":true,"ref":{"uid":9}})");
         if (ownFolder)
             message.setText("folder_id", QStringLiteral("INBOX/Work"));
         const char* path = "/api/native/mailboxes/4/browse/attachments/";
         f.server.reply("GET", path, {200, R"({"attachments":[]})"});
         QVERIFY(Attachments::mayHaveAttachments(message));
-        await(Attachments::loadAttachments(*f.store, message));
+        await(Attachments::loadAttachments(f.store, message));
         auto seen = f.server.requestsTo(path);
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(seen[0].param("folder"), folder);
@@ -136,14 +136,14 @@ private slots:
         StoreFixture f;
         f.server.reply("GET", listPath, {200, twoFiles});
         Record message = withAttachments();
-        await(Attachments::loadAttachments(*f.store, message));
-        f.platform.clock->current = f.platform.clock->current.addSecs(8 * 60 + 59);
-        QVERIFY(Attachments::isFresh(*f.store, 1));
-        await(Attachments::loadAttachments(*f.store, message));
+        await(Attachments::loadAttachments(f.store, message));
+        f.fakes.clock->current = f.fakes.clock->current.addSecs(8 * 60 + 59);
+        QVERIFY(Attachments::isFresh(f.store, 1));
+        await(Attachments::loadAttachments(f.store, message));
         QCOMPARE(f.server.requestsTo(listPath).size(), size_t(1));
-        f.platform.clock->current = f.platform.clock->current.addSecs(1);
-        QVERIFY(!Attachments::isFresh(*f.store, 1));
-        await(Attachments::loadAttachments(*f.store, message));
+        f.fakes.clock->current = f.fakes.clock->current.addSecs(1);
+        QVERIFY(!Attachments::isFresh(f.store, 1));
+        await(Attachments::loadAttachments(f.store, message));
         QCOMPARE(f.server.requestsTo(listPath).size(), size_t(2));
     }
 
@@ -160,17 +160,17 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, reconnect);
         StoreFixture f;
-        f.store->boxes = {recordOf(R"({"id":1,"address":"a@b.c"})")};
+        f.store.boxes = {recordOf(R"({"id":1,"address":"a@b.c"})")};
         f.server.reply("GET", listPath, {200, twoFiles});
         f.server.reply("GET", listPath, {status, body.toStdString()}); // the second answer
         Record message = withAttachments();
-        await(Attachments::loadAttachments(*f.store, message));
-        f.platform.clock->current = f.platform.clock->current.addSecs(10 * 60);
-        await(Attachments::loadAttachments(*f.store, message));
-        QCOMPARE(Attachments::attachmentsOf(*f.store, message)->status,
+        await(Attachments::loadAttachments(f.store, message));
+        f.fakes.clock->current = f.fakes.clock->current.addSecs(10 * 60);
+        await(Attachments::loadAttachments(f.store, message));
+        QCOMPARE(Attachments::attachmentsOf(f.store, message)->status,
                  AttachmentListState::Status::Failed);
-        QVERIFY(!f.store->attachmentsFetchedAt.contains(1));
-        QCOMPARE(f.store->boxes[0].isFalse("can_modify"), reconnect);
+        QVERIFY(!f.store.attachmentsFetchedAt.contains(1));
+        QCOMPARE(f.store.boxes[0].isFalse("can_modify"), reconnect);
     }
 };
 

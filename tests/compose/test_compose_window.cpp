@@ -6,7 +6,7 @@
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 #include "client/store/mail_store_p.h"
-#include "tests/home/service_fixture.h"
+#include "tests/actions/service_fixture.h"
 #include "tests/support/await.h"
 
 #include <QDialog>

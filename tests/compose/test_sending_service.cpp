@@ -4,7 +4,7 @@
 #include "client/compose/sending.h"
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
-#include "tests/home/service_fixture.h"
+#include "tests/actions/service_fixture.h"
 #include "tests/support/await.h"
 
 #include <QJsonDocument>

@@ -64,6 +64,9 @@ private slots:
         QTest::newRow("symbol words dropped") << "-- Ann"
                                               << ""
                                               << "A";
+        QTest::newRow("no-break space between words") << QString::fromUtf8("Ann\u00A0Lee")
+                                                      << ""
+                                                      << "AL";
         QTest::newRow("non-latin") << "ólafur ärni"
                                    << ""
                                    << "ÓÄ";

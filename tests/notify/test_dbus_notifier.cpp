@@ -2,7 +2,7 @@
 // session bus (scripts/test.sh runs the tests inside their own private bus).
 #include "client/notify/notifications.h"
 #include "client/platform/dbus_notifier.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "client/notify/notifications.h"
 #include "client/notify/push_registration.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>

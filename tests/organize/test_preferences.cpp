@@ -1,5 +1,5 @@
 #include "client/organize/preferences.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>

@@ -68,6 +68,9 @@ private slots:
             << QStringList{"https://a.example/1", "https://a.example/2", "https://a.example/3"};
         QTest::newRow("parenthesis kept")
             << "(https://a.example/p)" << QStringList{"https://a.example/p)"};
+        QTest::newRow("no-break space ends a link")
+            << QString::fromUtf8("https://a.example/x\u00A0and https://b.example\u2003y")
+            << QStringList{"https://a.example/x", "https://b.example"};
         QTest::newRow("case-sensitive scheme")
             << "HTTPS://a.example ftp://a.example" << QStringList{};
     }

@@ -2,7 +2,7 @@
 // conversation a message belongs to.
 #include "client/reader/conversation.h"
 #include "client/reader/open_message.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QtTest>
@@ -29,20 +29,20 @@ class TestOpenMessage : public QObject {
 private slots:
     void opensMarksReadAndFetchesTheBody() {
         StoreFixture f;
-        f.store->messages = {unreadWithHtml()};
+        f.store.messages = {unreadWithHtml()};
         CannedReply slowBody{200, R"({"message":{"id":1,"html":"<p>Hi</p>"}})"};
         slowBody.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slowBody);
         f.server.reply("POST", statePath, {200, R"({"ok":true})"});
-        auto opening = openMessage(*f.store, 1);
-        QCOMPARE(f.store->selectedId, qint64(1));
-        QVERIFY(f.store->messages[0].isTrue("is_read")); // without waiting for the service
-        QVERIFY(isLoadingBody(*f.store, 1));
+        auto opening = openMessage(f.store, 1);
+        QCOMPARE(f.store.selectedId, qint64(1));
+        QVERIFY(f.store.messages[0].isTrue("is_read")); // without waiting for the service
+        QVERIFY(isLoadingBody(f.store, 1));
         await(std::move(opening));
-        QVERIFY(!isLoadingBody(*f.store, 1));
-        QCOMPARE(f.store->messages[0].text("html"), QStringLiteral("<p>Hi</p>"));
+        QVERIFY(!isLoadingBody(f.store, 1));
+        QCOMPARE(f.store.messages[0].text("html"), QStringLiteral("<p>Hi</p>"));
         QCOMPARE(f.server.requestsTo(bodyPath)[0].header("Authorization"), "Bearer secret");
-        await(openMessage(*f.store, 1)); // fetched once per run
+        await(openMessage(f.store, 1)); // fetched once per run
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(1));
     }
 
@@ -51,10 +51,10 @@ private slots:
         Record message = unreadWithHtml();
         message.setBool("archived", true);
         message.setText("html", QString());
-        f.store->messages = {message};
-        await(openMessage(*f.store, 1));
+        f.store.messages = {message};
+        await(openMessage(f.store, 1));
         QTest::qWait(50);
-        QVERIFY(f.store->messages[0].isFalse("is_read"));
+        QVERIFY(f.store.messages[0].isFalse("is_read"));
         QVERIFY(f.server.requests().empty());
     }
 
@@ -75,21 +75,21 @@ private slots:
         message.setBool("has_html", hasHtml);
         if (htmlHeld)
             message.setText("html", QString());
-        f.store->messages = {message};
+        f.store.messages = {message};
         if (!signedIn)
-            f.store->token.reset();
-        await(openMessage(*f.store, 1));
+            f.store.token.reset();
+        await(openMessage(f.store, 1));
         QVERIFY(f.server.requestsTo(bodyPath).empty());
     }
 
     void replyWithoutHtmlStoresEmptyText() {
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
-        f.store->messages[0].setBool("has_html", true);
+        f.store.messages = {inboxOf({1})[0]};
+        f.store.messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {200, R"({"message":{"id":1}})"});
-        await(openMessage(*f.store, 1));
-        QVERIFY(f.store->messages[0].isText("html"));
-        QCOMPARE(f.store->messages[0].text("html"), QString());
+        await(openMessage(f.store, 1));
+        QVERIFY(f.store.messages[0].isText("html"));
+        QCOMPARE(f.store.messages[0].text("html"), QString());
     }
 
     void failedFetchStoresNothing_data() {
@@ -102,26 +102,26 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
-        f.store->messages[0].setBool("has_html", true);
+        f.store.messages = {inboxOf({1})[0]};
+        f.store.messages[0].setBool("has_html", true);
         f.server.reply("GET", bodyPath, {status, body.toStdString()});
-        await(openMessage(*f.store, 1));
-        QVERIFY(!f.store->messages[0].contains("html"));
-        QVERIFY(!isLoadingBody(*f.store, 1));
-        await(openMessage(*f.store, 1)); // tried again
+        await(openMessage(f.store, 1));
+        QVERIFY(!f.store.messages[0].contains("html"));
+        QVERIFY(!isLoadingBody(f.store, 1));
+        await(openMessage(f.store, 1)); // tried again
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(2));
     }
 
     void oneFetchAtATimeAndADroppedReply() {
         StoreFixture f;
-        f.store->messages = {inboxOf({1})[0]};
+        f.store.messages = {inboxOf({1})[0]};
         CannedReply slow{200, R"({"message":{"html":"<p>late</p>"}})"};
         slow.delay = std::chrono::milliseconds(200);
         f.server.reply("GET", bodyPath, slow);
-        auto first = loadBody(*f.store, 1);
-        await(loadBody(*f.store, 1)); // returns at once: a fetch runs
-        Record removed = f.store->messages[0];
-        f.store->messages.clear(); // the message went away meanwhile
+        auto first = loadBody(f.store, 1);
+        await(loadBody(f.store, 1)); // returns at once: a fetch runs
+        Record removed = f.store.messages[0];
+        f.store.messages.clear(); // the message went away meanwhile
         await(std::move(first));
         QCOMPARE(f.server.requestsTo(bodyPath).size(), size_t(1));
         QVERIFY(!removed.contains("html"));
@@ -129,9 +129,9 @@ private slots:
 
     void conversation() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3, 4, 5, 6});
+        f.store.messages = inboxOf({1, 2, 3, 4, 5, 6});
         auto thread = [&](int index, const char* key) {
-            f.store->messages[index].setText("thread", QString::fromLatin1(key));
+            f.store.messages[index].setText("thread", QString::fromLatin1(key));
         };
         thread(0, "t");
         thread(1, "t");
@@ -139,15 +139,15 @@ private slots:
         thread(3, "t");
         thread(4, "other");
         thread(5, "t");
-        f.store->messages[3].setInteger("mailbox_id", 2); // another mailbox
-        f.store->messages[2].setText("received_at", QStringLiteral("2025-06-03T10:59:00Z"));
-        f.store->messages[5].setText("received_at", QStringLiteral("bad")); // counts as 1970
-        QCOMPARE(idsOf(tarnwick::conversation(*f.store, f.store->messages[1])),
+        f.store.messages[3].setInteger("mailbox_id", 2); // another mailbox
+        f.store.messages[2].setText("received_at", QStringLiteral("2025-06-03T10:59:00Z"));
+        f.store.messages[5].setText("received_at", QStringLiteral("bad")); // counts as 1970
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, f.store.messages[1])),
                  (QList<qint64>{6, 1, 3})); // oldest first; equal times by id
-        Record live = f.store->messages[1].copy();
+        Record live = f.store.messages[1].copy();
         live.setBool("live", true);
-        QVERIFY(tarnwick::conversation(*f.store, live).empty());
-        QVERIFY(tarnwick::conversation(*f.store, inboxOf({9})[0]).empty()); // no thread key
+        QVERIFY(tarnwick::conversation(f.store, live).empty());
+        QVERIFY(tarnwick::conversation(f.store, inboxOf({9})[0]).empty()); // no thread key
     }
 };
 

@@ -3,6 +3,7 @@
 // attachment.
 #include "client/attachments/attachments.h"
 #include "client/attachments/ui/attachment_bar.h"
+#include "client/home/ui/message_row_text.h"
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
@@ -10,7 +11,7 @@
 #include "client/store/combined_views.h"
 #include "client/theme/palette.h"
 #include "client/widgets/tool_button.h"
-#include "tests/home/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QLabel>
@@ -106,13 +107,13 @@ private slots:
         if (kind.startsWith(u"live"))
             message.setBool("live", true);
         if (kind == u"live-junk")
-            openView(*f.store, CombinedView::Junk);
+            openView(f.store, CombinedView::Junk);
         if (kind == u"live-trash")
-            openView(*f.store, CombinedView::Trash);
+            openView(f.store, CombinedView::Trash);
         if (kind == u"archive-view")
-            openView(*f.store, CombinedView::Archive);
+            openView(f.store, CombinedView::Archive);
         ToolbarPlan plan =
-            planToolbar(*f.store, message, widthClassOf(width),
+            planToolbar(f.store, message, widthClassOf(width),
                         inWindow ? ReaderPlace::Window : ReaderPlace::Pane, BackButton::Hidden);
         QCOMPARE(labelsOf(plan.entries), buttons);
         QCOMPARE(labelsOf(plan.moreMenu), more);
@@ -124,7 +125,7 @@ private slots:
         Record message = inboxOf({1})[0];
         message.setBool("flagged", true);
         message.setText("snoozed_until", QStringLiteral("2999-01-01T00:00:00Z"));
-        ToolbarPlan plan = planToolbar(*f.store, message, WidthClass::Medium, ReaderPlace::Pane,
+        ToolbarPlan plan = planToolbar(f.store, message, WidthClass::Medium, ReaderPlace::Pane,
                                        BackButton::Shown);
         QStringList labels = labelsOf(plan.entries);
         QCOMPARE(labels.first(), QStringLiteral("Back"));
@@ -137,11 +138,11 @@ private slots:
     // its selection; a flag or read change redraws only the toolbar's controls, in place.
     void updatesInPlace() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        Record message = f.store->messages[0];
+        f.store.messages = inboxOf({1});
+        Record message = f.store.messages[0];
         message.setText("body", QStringLiteral("A line of the message.\n").repeated(300));
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         reader.resize(900, 500);
         reader.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reader));
@@ -161,7 +162,7 @@ private slots:
         settle();
         const QList<QWidget*> before = reader.findChildren<QWidget*>();
 
-        f.store->changed();
+        f.store.changed();
         settle();
         QCOMPARE(reader.findChildren<QWidget*>(), before);
         QCOMPARE(scroll->value(), position);
@@ -177,12 +178,12 @@ private slots:
         QWidget* toolbar = buttonNamed("Flag")->parentWidget();
         auto* header = reader.findChild<MessageHeader*>();
         message.setBool("flagged", true);
-        f.store->changed();
+        f.store.changed();
         settle();
         QVERIFY(buttonNamed("Clear flag") && !buttonNamed("Flag"));
         QCOMPARE(buttonNamed("Clear flag")->parentWidget(), toolbar);
         message.setBool("is_read", false);
-        f.store->changed();
+        f.store.changed();
         settle();
         QVERIFY(buttonNamed("Mark as read") && !buttonNamed("Mark as unread"));
         QCOMPARE(buttonNamed("Mark as read")->parentWidget(), toolbar);
@@ -194,12 +195,12 @@ private slots:
 
     void emptyStateInDrafts() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.messages = inboxOf({1});
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QVERIFY(!showsText(&reader, QStringLiteral("Select an item to read")));
-        f.store->folder = QStringLiteral("Drafts");
-        f.store->changed();
+        f.store.folder = QStringLiteral("Drafts");
+        f.store.changed();
         QVERIFY(showsText(&reader, QStringLiteral("Select an item to read")));
         QVERIFY(showsText(&reader, QStringLiteral("Nothing is selected")));
     }
@@ -245,11 +246,11 @@ private slots:
 
     void unknownSenderAndOwnAddresses() {
         StoreFixture f;
-        f.store->email = QStringLiteral("Me@Home.org");
-        f.store->boxes = {recordOf("{\"id\":1,\"address\":\"Work@o.org\"}")};
-        QCOMPARE(ownAddresses(*f.store), (QSet<QString>{"me@home.org", "work@o.org"}));
+        f.store.email = QStringLiteral("Me@Home.org");
+        f.store.boxes = {recordOf("{\"id\":1,\"address\":\"Work@o.org\"}")};
+        QCOMPARE(ownAddresses(f.store), (QSet<QString>{"me@home.org", "work@o.org"}));
         Record message = recordOf("{\"sender\":\"\",\"recipients\":\"work@o.org\"}");
-        MessageHeader header(message, ownAddresses(*f.store), {}, HeaderLayout::TimeBelow, nullptr);
+        MessageHeader header(message, ownAddresses(f.store), {}, HeaderLayout::TimeBelow, nullptr);
         QVERIFY(header.findChild<QLabel*>() != nullptr);
         bool unknown = false;
         for (QLabel* label : header.findChildren<QLabel*>())
@@ -271,10 +272,10 @@ private slots:
         QFETCH(QByteArray, box);
         QFETCH(bool, shown);
         StoreFixture f;
-        f.store->boxes = {*Record::parse(box)};
-        f.store->messages = inboxOf({1});
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.boxes = {*Record::parse(box)};
+        f.store.messages = inboxOf({1});
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QStringList actions;
         ReaderHooks hooks;
         hooks.onAction = [&actions](MessageAction action) { actions << nameOf(action); };
@@ -292,10 +293,10 @@ private slots:
 
     void copyAddress() {
         StoreFixture f;
-        f.store->messages = inboxOf({1});
-        f.store->messages[0].setText("sender", QStringLiteral("Ann <a@x.org>"));
-        f.store->selectedId = 1;
-        Reader reader(*f.store, nullptr);
+        f.store.messages = inboxOf({1});
+        f.store.messages[0].setText("sender", QStringLiteral("Ann <a@x.org>"));
+        f.store.selectedId = 1;
+        Reader reader(f.store, nullptr);
         QStringList notices;
         ReaderHooks hooks;
         hooks.showNotice = [&notices](const Notice& notice) { notices << notice.text; };
@@ -308,18 +309,18 @@ private slots:
         QAction* copy = menu->actions().last();
         QCOMPARE(copy->text(), QStringLiteral("Copy a@x.org"));
         copy->trigger();
-        QCOMPARE(f.platform.clipboard->text, QStringLiteral("a@x.org"));
+        QCOMPARE(f.fakes.clipboard->text, QStringLiteral("a@x.org"));
         QCOMPARE(notices, QStringList{"Copied a@x.org"});
     }
 
     void conversationBox() {
         StoreFixture f;
-        f.store->messages = inboxOf({1, 2, 3, 4, 5});
-        for (Record& message : f.store->messages)
+        f.store.messages = inboxOf({1, 2, 3, 4, 5});
+        for (Record& message : f.store.messages)
             message.setText("thread", QStringLiteral("t"));
         bool expanded = false;
         Conversation folded(
-            *f.store, f.store->messages[0], Folding::Folded, [&expanded] { expanded = true; },
+            f.store, f.store.messages[0], Folding::Folded, [&expanded] { expanded = true; },
             nullptr);
         QVERIFY(showsText(&folded, QStringLiteral("4 more messages in this conversation")));
         QPushButton* showAll = folded.findChild<QPushButton*>();
@@ -327,7 +328,7 @@ private slots:
         QCOMPARE(showAll->text(), QStringLiteral("Show all 4"));
         showAll->click();
         QVERIFY(expanded);
-        Conversation all(*f.store, f.store->messages[0], Folding::Expanded, {}, nullptr);
+        Conversation all(f.store, f.store.messages[0], Folding::Expanded, {}, nullptr);
         QVERIFY(!all.findChild<QPushButton*>());
         all.resize(600, all.sizeHint().height());
         all.show();
@@ -339,8 +340,8 @@ private slots:
             for (int i = 1; i < cells.size(); ++i) // side by side, never over one another
                 QVERIFY(cells[i - 1]->geometry().right() < cells[i]->geometry().left());
         }
-        f.store->messages.pop_back(); // a thread of four lists all three others, no button
-        Conversation four(*f.store, f.store->messages[0], Folding::Folded, {}, nullptr);
+        f.store.messages.pop_back(); // a thread of four lists all three others, no button
+        Conversation four(f.store, f.store.messages[0], Folding::Folded, {}, nullptr);
         QVERIFY(!four.findChild<QPushButton*>());
         QVERIFY(showsText(&four, QStringLiteral("3 more messages in this conversation")));
     }
@@ -352,6 +353,34 @@ private slots:
         auto texts = Conversation::rowTexts(sent);
         QCOMPARE(texts.who, QStringLiteral("You → Bea Lund"));
         QCOMPARE(texts.snippet, QStringLiteral("Thanks, see you"));
+    }
+
+    // The row and the conversation box show "preview", else "body"; a blank preview is not absent.
+    void previewOrBody_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("snippet");
+        QTest::newRow("preview") << QByteArray("{\"preview\":\"Short\",\"body\":\"Long\"}")
+                                 << "Short"
+                                 << "Short";
+        QTest::newRow("no preview") << QByteArray("{\"body\":\" Long\\n body \"}")
+                                    << "Long body"
+                                    << "Long body";
+        QTest::newRow("null preview") << QByteArray("{\"preview\":null,\"body\":\"Long\"}")
+                                      << "Long"
+                                      << "Long";
+        QTest::newRow("blank preview") << QByteArray("{\"preview\":\" \",\"body\":\"Long\"}")
+                                       << "No preview available"
+                                       << "";
+        QTest::newRow("no-break spaces") << QByteArray("{\"preview\":\"a\\u00a0\\u00a0b\"}")
+                                         << "a b"
+                                         << "a b";
+    }
+    void previewOrBody() {
+        QFETCH(QByteArray, json);
+        const Record message = recordOf(json.constData());
+        QTEST(rowPreview(message), "row");
+        QTEST(_Conversation::rowTexts(message).snippet, "snippet");
     }
 
     void bodyPage() {
@@ -384,14 +413,14 @@ private slots:
         file.setText("url", url);
         f.server.reply("GET", "/api/native/messages/1/attachments/",
                        {200, "{\"attachments\":[" + file.toJsonText().toStdString() + "]}"});
-        await(Attachments::loadAttachments(*f.store, message));
+        await(Attachments::loadAttachments(f.store, message));
         QStringList notices;
         AttachmentBar bar(
-            *f.store, message, [&notices](const Notice& notice) { notices << notice.text; },
+            f.store, message, [&notices](const Notice& notice) { notices << notice.text; },
             nullptr);
         bar.show();
-        await(bar.open(f.store->attachmentLists[1].attachments[0]));
-        QCOMPARE(f.platform.urls->opened.size(), opens ? 1 : 0);
+        await(bar.open(f.store.attachmentLists[1].attachments[0]));
+        QCOMPARE(f.fakes.urls->opened.size(), opens ? 1 : 0);
         QCOMPARE(notices, opens ? QStringList{} : QStringList{"Could not open a.pdf."});
     }
 
@@ -402,11 +431,11 @@ private slots:
         const char* path = "/api/native/messages/1/attachments/";
         f.server.reply("GET", path,
                        {200, "{\"attachments\":[{\"name\":\"a.pdf\",\"url\":\"https://x/a\"}]}"});
-        await(Attachments::loadAttachments(*f.store, message));
-        f.platform.clock->current = f.platform.clock->current.addSecs(9 * 60);
-        AttachmentBar bar(*f.store, message, {}, nullptr);
-        await(bar.open(f.store->attachmentLists[1].attachments[0]));
-        QVERIFY(f.platform.urls->opened.isEmpty());
+        await(Attachments::loadAttachments(f.store, message));
+        f.fakes.clock->current = f.fakes.clock->current.addSecs(9 * 60);
+        AttachmentBar bar(f.store, message, {}, nullptr);
+        await(bar.open(f.store.attachmentLists[1].attachments[0]));
+        QVERIFY(f.fakes.urls->opened.isEmpty());
         QCOMPARE(f.server.requestsTo(path).size(), size_t(2));
     }
 };

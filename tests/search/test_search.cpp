@@ -5,7 +5,7 @@
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
-#include "tests/search/message_fixtures.h"
+#include "tests/support/message_fixtures.h"
 #include "tests/support/fakes.h"
 
 #include <QSignalSpy>
@@ -138,6 +138,17 @@ private slots:
             << QString::fromUtf8("abcdefgähijklmnopqrstö");
         QTest::newRow("full lower-casing")
             << QString::fromUtf8("İstanbul") << QString::fromUtf8("i\u0307stanbul");
+        QTest::newRow("final sigma") << QString::fromUtf8("ΟΔΟΣ") << QString::fromUtf8("οδος");
+        QTest::newRow("sigma inside a word")
+            << QString::fromUtf8("ΣΟΦΙΑ ΟΔΟΣΣ") << QString::fromUtf8("σοφια οδοσς");
+        QTest::newRow("final sigma before punctuation and at a word's end")
+            << QString::fromUtf8("ΟΔΟΣ, ΚΑΙ ΟΔΟΣ") << QString::fromUtf8("οδος, και οδος");
+        QTest::newRow("final sigma past a combining mark")
+            << QString::fromUtf8("ΟΔΟ\u0301Σ\u0301") << QString::fromUtf8("οδο\u0301ς\u0301");
+        QTest::newRow("sigma without a letter before is not final")
+            << QString::fromUtf8("Σ ΣΑ") << QString::fromUtf8("σ σα");
+        QTest::newRow("byte-order mark kept")
+            << QChar(0xFEFF) + QStringLiteral("Abc") << QChar(0xFEFF) + QStringLiteral("abc");
         QTest::newRow("sharp s") << QString::fromUtf8("STRAẞE") << QString::fromUtf8("straße");
         QTest::newRow("outside the BMP")
             << QString::fromUcs4(U"\U00010400x") << QString::fromUcs4(U"\U00010428x");

@@ -10,10 +10,10 @@
 
 namespace tarnwick {
 
-void Compose::_changed() {
+void Compose::changed() {
     if (m_sending)
         return;
-    if (_snapshot() == m_baseline) {
+    if (snapshot() == m_baseline) {
         // Back to how it opened: nothing to save.
         m_saveTimer.stop();
         m_dirty = false;
@@ -24,7 +24,7 @@ void Compose::_changed() {
     m_saveTimer.start(); // restarts: a burst of typing saves once, after the last key
 }
 
-QCoro::Task<bool> Compose::_persistDraft(DraftUpload upload) {
+QCoro::Task<bool> Compose::persistDraft(DraftUpload upload) {
     m_saveTimer.stop();
     const int edits = m_edits;
     ComposedDraft fields;
@@ -33,8 +33,8 @@ QCoro::Task<bool> Compose::_persistDraft(DraftUpload upload) {
     fields.cc = m_cc->text().trimmed();
     fields.bcc = m_bcc->text().trimmed();
     fields.subject = m_subject->text();
-    fields.body = _plainBody();
-    fields.html = _htmlBody();
+    fields.body = currentPlainBody();
+    fields.html = currentHtmlBody();
     fields.replyToId = m_replyToId;
 
     // The step is a plain lambda handing over to a coroutine function: GCC 12 destroys the
@@ -43,14 +43,14 @@ QCoro::Task<bool> Compose::_persistDraft(DraftUpload upload) {
     auto saves = m_saves;
     auto step = [self = QPointer<Compose>(this), store = &m_store, draft = m_draft,
                  lastResult = m_lastSaveResult, fields, upload, edits, saves] {
-        return _saveStep(self, store, draft, lastResult, fields, upload, edits);
+        return saveStep(self, store, draft, lastResult, fields, upload, edits);
     };
     // Each save waits for the one before, so it builds on the version that one got back.
     const bool saved = co_await saves->run(std::move(step));
     co_return saved;
 }
 
-QCoro::Task<bool> Compose::_saveStep(QPointer<Compose> self, MailStore* store,
+QCoro::Task<bool> Compose::saveStep(QPointer<Compose> self, MailStore* store,
                                      std::shared_ptr<std::optional<Record>> draft,
                                      std::shared_ptr<bool> lastResult, ComposedDraft fields,
                                      DraftUpload upload, int edits) {
@@ -65,21 +65,21 @@ QCoro::Task<bool> Compose::_saveStep(QPointer<Compose> self, MailStore* store,
     if (self && saved) {
         if (self->m_edits == edits)
             self->m_dirty = false;
-        self->setStateText(tr("Draft saved at ") + _clock(now().toLocalTime()));
+        self->setStateText(tr("Draft saved at ") + internal::clock(now().toLocalTime()));
     } else if (self) {
         self->setError(texts::couldNotSaveDraftOnDevice);
     }
     co_return saved;
 }
 
-QCoro::Task<> Compose::_close() {
+QCoro::Task<> Compose::closeSaving() {
     if (m_sending || m_closing)
         co_return;
     m_closing = true;
     QPointer<Compose> self(this);
     bool saved = true;
     if (m_dirty) {
-        saved = co_await _persistDraft();
+        saved = co_await persistDraft();
     } else {
         auto saves = m_saves;
         auto lastResult = m_lastSaveResult;
@@ -99,7 +99,7 @@ QCoro::Task<> Compose::saveAndClose() {
     if (m_sending)
         co_return;
     QPointer<Compose> self(this);
-    const bool saved = co_await _persistDraft();
+    const bool saved = co_await persistDraft();
     if (self && saved) {
         m_mayClose = true;
         QDialog::done(QDialog::Accepted);
@@ -111,7 +111,7 @@ void Compose::done(int result) {
     if (m_mayClose)
         QDialog::done(result);
     else
-        detach(_close());
+        detach(closeSaving());
 }
 
 void Compose::closeEvent(QCloseEvent* event) {
@@ -120,13 +120,13 @@ void Compose::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    detach(_close());
+    detach(closeSaving());
 }
 
 void Compose::onApplicationState(Qt::ApplicationState state) {
     // Leaving the app with unsaved edits keeps them on the device; no upload on the way out.
     if (state != Qt::ApplicationActive && m_dirty)
-        detach(_persistDraft(DraftUpload::DeviceOnly));
+        detach(persistDraft(DraftUpload::DeviceOnly));
 }
 
 } // namespace tarnwick

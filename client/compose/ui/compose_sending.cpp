@@ -12,7 +12,7 @@
 
 namespace tarnwick {
 
-QCoro::Task<> Compose::_attach() {
+QCoro::Task<> Compose::attachFiles() {
     if (m_sending || m_attaching)
         co_return;
     m_attaching = true;
@@ -62,10 +62,10 @@ void Compose::rebuildChips() {
     refresh();
 }
 
-QCoro::Task<> Compose::_send(std::optional<QDateTime> at) {
+QCoro::Task<> Compose::sendNow(std::optional<QDateTime> at) {
     if (m_sending || !m_mailboxId)
         co_return;
-    if (m_to->text().trimmed().isEmpty() || _plainBody().trimmed().isEmpty()) {
+    if (m_to->text().trimmed().isEmpty() || currentPlainBody().trimmed().isEmpty()) {
         setError(texts::addRecipientAndMessage);
         co_return;
     }
@@ -73,7 +73,7 @@ QCoro::Task<> Compose::_send(std::optional<QDateTime> at) {
     m_stateText = at ? tr("Scheduling…") : tr("Sending…");
     setSending(true);
     QPointer<Compose> self(this);
-    const bool saved = co_await _persistDraft();
+    const bool saved = co_await persistDraft();
     if (!self)
         co_return;
     if (!saved) {
@@ -85,11 +85,11 @@ QCoro::Task<> Compose::_send(std::optional<QDateTime> at) {
     mail.mailboxId = *m_mailboxId;
     mail.recipient = m_to->text().trimmed();
     mail.subject = m_subject->text();
-    mail.body = _plainBody();
+    mail.body = currentPlainBody();
     mail.files = m_files;
     mail.bcc = m_bcc->text().trimmed();
     mail.cc = m_cc->text().trimmed();
-    mail.html = _htmlBody();
+    mail.html = currentHtmlBody();
     mail.draft = *m_draft;
     mail.replyToId = m_replyToId;
     mail.sendAt = at;
@@ -105,13 +105,13 @@ QCoro::Task<> Compose::_send(std::optional<QDateTime> at) {
     }
 }
 
-QCoro::Task<> Compose::_sendLater() {
+QCoro::Task<> Compose::sendLater() {
     if (m_sending || !m_mailboxId)
         co_return;
     QPointer<Compose> self(this);
     std::optional<QDateTime> at = co_await pickLater(this, tr("Send later"));
     if (self && at)
-        co_await _send(at);
+        co_await sendNow(at);
 }
 
 } // namespace tarnwick

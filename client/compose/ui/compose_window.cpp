@@ -79,7 +79,7 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
     setAttribute(Qt::WA_DeleteOnClose);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { detach(_persistDraft()); });
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { detach(persistDraft()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &Compose::onApplicationState);
 
     const Record source = draft ? *draft : preset.value_or(Record());
@@ -124,22 +124,22 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
     m_showBcc = !m_bcc->text().isEmpty();
 
     buildBody(column);
-    QTextDocument* document = _startingDocument(source);
+    QTextDocument* document = startingDocument(source);
     document->setParent(m_editor);
     m_editor->setDocument(document);
     if (m_continuesDraft)
         m_stateText = tr("Draft");
 
     for (QLineEdit* field : {m_to, m_cc, m_bcc, m_subject})
-        connect(field, &QLineEdit::textChanged, this, [this] { _changed(); });
-    connect(document, &QTextDocument::contentsChanged, this, [this] { _changed(); });
-    m_baseline = _snapshot();
+        connect(field, &QLineEdit::textChanged, this, [this] { changed(); });
+    connect(document, &QTextDocument::contentsChanged, this, [this] { changed(); });
+    m_baseline = snapshot();
 
     auto* sendShortcut = new QAction(this);
     sendShortcut->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     sendShortcut->setShortcutContext(Qt::WindowShortcut);
-    connect(sendShortcut, &QAction::triggered, this, [this] { detach(_send()); });
+    connect(sendShortcut, &QAction::triggered, this, [this] { detach(sendNow()); });
     addAction(sendShortcut);
     refresh();
 }
@@ -156,7 +156,7 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     m_sendButton = new QPushButton(makeIcon(Icon::Send, themeColor(surface())), tr("Send"), bar);
     m_sendButton->setObjectName(QStringLiteral("send"));
     setButtonKind(m_sendButton, ButtonKind::Filled);
-    connect(m_sendButton, &QPushButton::clicked, this, [this] { detach(_send()); });
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { detach(sendNow()); });
     row->addWidget(m_sendButton);
     m_sendSpinner = new BusySpinner(bar);
     m_sendSpinner->hide();
@@ -165,13 +165,13 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     m_sendLaterButton = new ToolButton(compose_icons::sendLater, tr("Send later"),
                                         LabelShown::TooltipOnly, std::nullopt, bar);
     m_sendLaterButton->setObjectName(QStringLiteral("sendLater"));
-    connect(m_sendLaterButton, &QToolButton::clicked, this, [this] { detach(_sendLater()); });
+    connect(m_sendLaterButton, &QToolButton::clicked, this, [this] { detach(sendLater()); });
     row->addWidget(m_sendLaterButton);
 
     m_attachButton = new ToolButton(compose_icons::attach, tr("Attach files"),
                                      LabelShown::TooltipOnly, std::nullopt, bar);
     m_attachButton->setObjectName(QStringLiteral("attach"));
-    connect(m_attachButton, &QToolButton::clicked, this, [this] { detach(_attach()); });
+    connect(m_attachButton, &QToolButton::clicked, this, [this] { detach(attachFiles()); });
     row->addWidget(m_attachButton);
     m_attachSpinner = new BusySpinner(bar);
     m_attachSpinner->hide();
@@ -197,7 +197,7 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
 
     m_closeButton = new ToolButton(Icon::Close, tr("Close"), LabelShown::TooltipOnly, sub(), bar);
     m_closeButton->setObjectName(QStringLiteral("close"));
-    connect(m_closeButton, &QToolButton::clicked, this, [this] { detach(_close()); });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { detach(closeSaving()); });
     row->addWidget(m_closeButton);
 
     column->addWidget(bar);
@@ -218,23 +218,23 @@ void Compose::buildFrom(QVBoxLayout* column) {
         if (index < 0)
             return;
         m_mailboxId = m_from->itemData(index).toString();
-        _changed();
+        changed();
         refresh();
     });
-    column->addWidget(_field(tr("From"), m_from));
+    column->addWidget(labelledField(tr("From"), m_from));
 }
 
 void Compose::buildAddresses(QVBoxLayout* column) {
-    QWidget* toRow = _addressField(tr("To"), {}, &m_to);
+    QWidget* toRow = addressField(tr("To"), {}, &m_to);
     m_to->setPlaceholderText(QStringLiteral("name@example.com, …"));
     auto* toLine =
         static_cast<QHBoxLayout*>(toRow->findChild<QWidget*>(QStringLiteral("fieldRow"))->layout());
-    m_ccToggle = _toggle(tr("Cc"), [this] {
+    m_ccToggle = toggleButton(tr("Cc"), [this] {
         m_showCc = true;
         refresh();
         m_cc->setFocus();
     });
-    m_bccToggle = _toggle(tr("Bcc"), [this] {
+    m_bccToggle = toggleButton(tr("Bcc"), [this] {
         m_showBcc = true;
         refresh();
         m_bcc->setFocus();
@@ -244,9 +244,9 @@ void Compose::buildAddresses(QVBoxLayout* column) {
     toLine->addWidget(m_ccToggle);
     toLine->addWidget(m_bccToggle);
     column->addWidget(toRow);
-    m_ccRow = _addressField(tr("Cc"), {}, &m_cc);
+    m_ccRow = addressField(tr("Cc"), {}, &m_cc);
     column->addWidget(m_ccRow);
-    m_bccRow = _addressField(tr("Bcc"), {}, &m_bcc);
+    m_bccRow = addressField(tr("Bcc"), {}, &m_bcc);
     column->addWidget(m_bccRow);
     m_to->setObjectName(QStringLiteral("to"));
     m_cc->setObjectName(QStringLiteral("cc"));
@@ -258,7 +258,7 @@ void Compose::buildAddresses(QVBoxLayout* column) {
     m_subject->setPlaceholderText(tr("Add a subject"));
     m_subject->setAccessibleName(tr("Subject"));
     m_subject->setFont(uiFont(15, Weight::Medium));
-    column->addWidget(_field(QString(), m_subject));
+    column->addWidget(labelledField(QString(), m_subject));
 }
 
 void Compose::buildBody(QVBoxLayout* column) {
@@ -289,7 +289,7 @@ void Compose::buildBody(QVBoxLayout* column) {
     column->addWidget(m_errorStrip);
 }
 
-QWidget* Compose::_field(const QString& label, QWidget* child) {
+QWidget* Compose::labelledField(const QString& label, QWidget* child) {
     auto* field = new QWidget(this);
     auto* column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
@@ -315,22 +315,22 @@ QWidget* Compose::_field(const QString& label, QWidget* child) {
     return field;
 }
 
-QWidget* Compose::_addressField(const QString& label, const QString& text, QLineEdit** field) {
+QWidget* Compose::addressField(const QString& label, const QString& text, QLineEdit** field) {
     auto* input = new QLineEdit(text, this);
     input->setFrame(false);
     input->setAccessibleName(label);
     *field = input;
-    return _field(label, input);
+    return labelledField(label, input);
 }
 
-QPushButton* Compose::_toggle(const QString& label, std::function<void()> action) {
+QPushButton* Compose::toggleButton(const QString& label, std::function<void()> action) {
     auto* button = new QPushButton(label, this);
     setButtonKind(button, ButtonKind::Text);
     connect(button, &QPushButton::clicked, this, std::move(action));
     return button;
 }
 
-QTextDocument* Compose::_startingDocument(const Record& source) {
+QTextDocument* Compose::startingDocument(const Record& source) {
     auto* document = new QTextDocument(this);
     const std::optional<Record>& draft = *m_draft;
     if (draft && !textOf(*draft, "html").isEmpty()) {
@@ -343,27 +343,27 @@ QTextDocument* Compose::_startingDocument(const Record& source) {
     return document;
 }
 
-QString Compose::_snapshot() const {
+QString Compose::snapshot() const {
     const QChar separator(u'\0');
     return QStringList{m_mailboxId.value_or(QString()),
                        m_to->text(),
                        m_cc->text(),
                        m_bcc->text(),
                        m_subject->text(),
-                       _plainBody(),
-                       _htmlBody()}
+                       currentPlainBody(),
+                       currentHtmlBody()}
         .join(separator);
 }
 
-QString Compose::_plainBody() const {
+QString Compose::currentPlainBody() const {
     return plainBody(*m_editor->document());
 }
 
-QString Compose::_htmlBody() const {
+QString Compose::currentHtmlBody() const {
     return htmlBody(*m_editor->document());
 }
 
-std::optional<QDateTime> Compose::_scheduledAt() const {
+std::optional<QDateTime> Compose::scheduledAt() const {
     const std::optional<Record>& draft = *m_draft;
     if (!draft || !draft->isText("send_at"))
         return std::nullopt;
@@ -371,10 +371,6 @@ std::optional<QDateTime> Compose::_scheduledAt() const {
     if (!at)
         return std::nullopt;
     return at->toLocalTime();
-}
-
-qint64 Compose::_filesSize() const {
-    return filesSize(m_files);
 }
 
 void Compose::refresh() {
@@ -393,7 +389,7 @@ void Compose::refresh() {
     m_stateLabel->setText(m_stateText);
     m_stateLabel->setVisible(!m_stateText.isEmpty());
 
-    const std::optional<QDateTime> scheduled = _scheduledAt();
+    const std::optional<QDateTime> scheduled = scheduledAt();
     m_scheduleNotice->setVisible(scheduled && !m_sending);
     if (scheduled)
         m_scheduleNotice->setText(

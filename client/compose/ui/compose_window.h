@@ -66,33 +66,32 @@ private:
     void buildFrom(QVBoxLayout* column);
     void buildAddresses(QVBoxLayout* column);
     void buildBody(QVBoxLayout* column);
-    QWidget* _field(const QString& label, QWidget* child);
-    QWidget* _addressField(const QString& label, const QString& text, QLineEdit** field);
-    QPushButton* _toggle(const QString& label, std::function<void()> action);
+    QWidget* labelledField(const QString& label, QWidget* child);
+    QWidget* addressField(const QString& label, const QString& text, QLineEdit** field);
+    QPushButton* toggleButton(const QString& label, std::function<void()> action);
 
     // Content.
-    QTextDocument* _startingDocument(const Record& source);
-    QString _snapshot() const;
-    QString _plainBody() const;
-    QString _htmlBody() const;
-    std::optional<QDateTime> _scheduledAt() const;
-    qint64 _filesSize() const;
+    QTextDocument* startingDocument(const Record& source);
+    QString snapshot() const;
+    QString currentPlainBody() const;
+    QString currentHtmlBody() const;
+    std::optional<QDateTime> scheduledAt() const;
 
     // Saving and closing.
-    void _changed();
-    QCoro::Task<bool> _persistDraft(DraftUpload upload = DraftUpload::Start);
-    static QCoro::Task<bool> _saveStep(QPointer<Compose> self, MailStore* store,
+    void changed();
+    QCoro::Task<bool> persistDraft(DraftUpload upload = DraftUpload::Start);
+    static QCoro::Task<bool> saveStep(QPointer<Compose> self, MailStore* store,
                                        std::shared_ptr<std::optional<Record>> draft,
                                        std::shared_ptr<bool> lastResult, ComposedDraft fields,
                                        DraftUpload upload, int edits);
-    QCoro::Task<> _close();
+    QCoro::Task<> closeSaving();
     QCoro::Task<> saveAndClose();
     void onApplicationState(Qt::ApplicationState state);
 
     // Attaching and sending.
-    QCoro::Task<> _attach();
-    QCoro::Task<> _send(std::optional<QDateTime> at = std::nullopt);
-    QCoro::Task<> _sendLater();
+    QCoro::Task<> attachFiles();
+    QCoro::Task<> sendNow(std::optional<QDateTime> at = std::nullopt);
+    QCoro::Task<> sendLater();
 
     // Redraws what depends on the state.
     void refresh();

@@ -1,6 +1,7 @@
 #include "client/home/ui/message_row_text.h"
 
 #include "client/base/message_facts.h"
+#include "client/base/message_preview.h"
 #include "client/base/shown_text.h"
 #include "client/home/ui/home_texts.h"
 
@@ -44,9 +45,7 @@ QString rowSubject(const Record& record) {
 }
 
 QString rowPreview(const Record& message) {
-    QString text = oneLine(message.text("preview"));
-    if (text.isEmpty())
-        text = oneLine(message.text("body"));
+    const QString text = oneLine(previewOrBody(message));
     return text.isEmpty() ? QCoreApplication::translate("MessageRowText", "No preview available")
                           : text;
 }

@@ -98,8 +98,6 @@ void Sidebar::buildHeader() {
     auto* newMail =
         new QPushButton(makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)),
                         shownText(texts::newMail), this);
-    auto* newMail = new QPushButton(
-        makeIcon(Icon::Edit, themeColor(isDark() ? 0xFF04262A : 0xFFFFFFFF)), texts::newMail, this);
     setButtonKind(newMail, ButtonKind::Filled);
     connect(newMail, &QPushButton::clicked, this, [this] { m_handlers.compose(); });
     auto* newMailRow = new QHBoxLayout;
@@ -206,12 +204,6 @@ std::vector<NavEntry> Sidebar::favouriteEntries() const {
                            tr("Mail archived by you, your rules or your AI assistant")));
     entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
                            tr("Sort, flag or file new mail automatically")));
-                           QStringLiteral("Mail your providers filtered as junk or spam")));
-    entries.push_back(
-        view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
-             QStringLiteral("Mail archived by you, your rules or your AI assistant")));
-    entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
-                           QStringLiteral("Sort, flag or file new mail automatically")));
     for (NavEntry& entry : entries)
         entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
     return entries;

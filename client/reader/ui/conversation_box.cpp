@@ -11,6 +11,9 @@
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
+#include "client/base/message_facts.h"
+#include "client/base/message_preview.h"
+#include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +62,8 @@ QString Conversation::heading(qsizetype count) {
 }
 
 Conversation::RowTexts Conversation::rowTexts(const Record& message) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     RowTexts texts;
     if (isSent(message)) {
         QList<Person> recipients = parsePeople(message.text("recipients"));
@@ -68,7 +72,7 @@ Conversation::RowTexts Conversation::rowTexts(const Record& message) {
     } else {
         texts.who = parsePerson(message.text("sender")).label();
     }
-    QString snippet = message.contains("preview") ? message.text("preview") : message.text("body");
+    QString snippet = previewOrBody(message);
     texts.snippet = snippet.replace(whiteSpace, QStringLiteral(" ")).trimmed();
     texts.time = listTime(message.text("received_at"));
     return texts;

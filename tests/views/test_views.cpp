@@ -1,0 +1,191 @@
+#include "client/base/message_facts.h"
+#include "client/store/combined_views.h"
+#include "client/store/mail_store.h"
+#include "client/views/visible_list.h"
+#include "tests/support/message_fixtures.h"
+#include "tests/support/fakes.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tarnwick;
+using namespace tarnwick::testing;
+
+namespace {
+
+const QStringList kViews{"All inboxes", "Unread", "Flagged",         "Sent",
+                         "Snoozed",     "Drafts", "ann@example.com", "Ann@Example.com"};
+
+} // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+    FakePlatform fakes;
+
+private slots:
+    void init() { fakes.clock->current = QDateTime(QDate(2025, 6, 10), QTime(12, 0), Qt::UTC); }
+
+    void viewsAndCountsOfOneMessage_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("shownIn");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("flagged");
+        const QStringList inbox{"All inboxes", "ann@example.com"};
+        QTest::newRow("no folder key is inbox, no is_read is read")
+            << QByteArray(R"({"id":1,"address":"ann@example.com"})") << inbox << 0 << 0;
+        QTest::newRow("null folder is inbox")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","folder":null})") << inbox << 0
+            << 0;
+        QTest::newRow("unread flagged inbox")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","folder":"inbox",)"
+                          R"("is_read":false,"flagged":true})")
+            << (inbox + QStringList{"Unread", "Flagged"}) << 1 << 1;
+        QTest::newRow("sent mail is never unread or flagged")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","folder":"sent",)"
+                          R"("is_read":false,"flagged":true})")
+            << QStringList{"Sent"} << 0 << 0;
+        QTest::newRow("another folder is in no local view")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","folder":"archive",)"
+                          R"("is_read":false})")
+            << QStringList{} << 0 << 0;
+        QTest::newRow("snoozed mail is only in Snoozed")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","is_read":false,)"
+                          R"("flagged":true,"snoozed_until":"2025-06-10T12:00:01Z"})")
+            << QStringList{"Snoozed"} << 0 << 0;
+        QTest::newRow("woken mail is back in the inbox views")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","is_read":false,)"
+                          R"("flagged":true,"snoozed_until":"2025-06-10T12:00:00Z"})")
+            << (inbox + QStringList{"Unread", "Flagged"}) << 1 << 1;
+        QTest::newRow("snooze time with a zone offset")
+            << QByteArray(R"({"id":1,"address":"ann@example.com",)"
+                          R"("snoozed_until":"2025-06-10T13:30:00+02:00"})")
+            << inbox << 0 << 0;
+        QTest::newRow("unreadable snooze time is not snoozed")
+            << QByteArray(R"({"id":1,"address":"ann@example.com","snoozed_until":"soon"})") << inbox
+            << 0 << 0;
+    }
+    void viewsAndCountsOfOneMessage() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, shownIn);
+        MailStore store;
+        store.messages = {message(json.constData())};
+        for (const QString& view : kViews) {
+            chooseFolder(store, view);
+            QCOMPARE(std::pair(view, visible(store).size()),
+                     std::pair(view, size_t(shownIn.contains(view))));
+        }
+        QTEST(unreadCount(store), "unread");
+        QTEST(unreadCount(store, QStringLiteral("ann@example.com")), "unread");
+        QCOMPARE(unreadCount(store, QStringLiteral("Ann@Example.com")), 0);
+        QTEST(flaggedCount(store), "flagged");
+    }
+
+    void wokenMailSortsAtItsWakeTimeAndUnreadableDatesLast() {
+        MailStore store;
+        store.messages = {
+            message(R"({"id":1,"received_at":"2025-06-10T10:00:00Z"})"),
+            message(R"({"id":2,"received_at":"yesterday"})"),
+            message(R"({"id":3,"received_at":"2025-06-10T09:00:00Z"})"),
+            message(R"({"id":4,"received_at":"2025-06-01T08:00:00Z",)"
+                    R"("snoozed_until":"2025-06-10T11:00:00Z"})"),
+            message(R"({"id":5,"received_at":"2025-06-09T08:00:00Z",)"
+                    R"("snoozed_until":"2025-06-08T11:00:00Z"})"),
+        };
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{4, 1, 3, 5, 2}));
+    }
+
+    void withoutSnoozeTimesTheListKeepsItsOrder() {
+        MailStore store;
+        store.messages = {message(R"({"id":1,"received_at":"2025-01-01T00:00:00Z"})"),
+                          message(R"({"id":2,"received_at":"2025-06-01T00:00:00Z"})")};
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{1, 2}));
+    }
+
+    void snoozedViewListsSoonestWakingFirst() {
+        MailStore store;
+        store.messages = {
+            message(R"({"id":1,"snoozed_until":"2025-07-01T08:00:00Z"})"),
+            message(R"({"id":2,"snoozed_until":"2025-06-11T08:00:00Z"})"),
+            message(R"({"id":3,"snoozed_until":"2025-06-20T08:00:00Z"})"),
+            message(R"({"id":4,"snoozed_until":"2025-06-01T08:00:00Z"})"),
+        };
+        chooseFolder(store, QStringLiteral("Snoozed"));
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{2, 3, 1}));
+    }
+
+    void serverSideViewShowsItsMessagesAsLoaded() {
+        MailStore store;
+        store.messages = {message(R"({"id":1,"is_read":false,"flagged":true})")};
+        store.liveFolder = message(R"({"id":"__JUNK__","name":"Junk"})");
+        store.liveMessages = {
+            message(R"({"id":-1,"folder":"junk","received_at":"2020-01-01T00:00:00Z"})"),
+            message(R"({"id":-2,"folder":"sent","snoozed_until":"2030-01-01T00:00:00Z",)"
+                    R"("received_at":"2025-01-01T00:00:00Z","is_read":false})")};
+        QCOMPARE(idsOf(visible(store)), (QList<qint64>{-1, -2}));
+        QCOMPARE(unreadCount(store), 1);
+        QCOMPARE(flaggedCount(store), 1);
+    }
+
+    void selectionBelongsToTheListItWasMadeIn() {
+        MailStore store;
+        store.messages = {message(R"({"id":7})")};
+        QSignalSpy notified(&store, &MailStore::storeChanged);
+        choose(store, 7);
+        QCOMPARE(notified.size(), 1);
+        QVERIFY(selected(store) && selected(store)->sameObject(store.messages[0]));
+
+        store.liveFolder = message(R"({"id":"__TRASH__"})");
+        store.liveMessages = {message(R"({"id":-3})")};
+        QVERIFY(!selected(store));
+        choose(store, -3);
+        QCOMPARE(selected(store)->integer("id"), -3);
+
+        chooseFolder(store, QStringLiteral("All inboxes"));
+        QVERIFY(!store.liveFolder && store.liveMessages.empty() && !store.selectedId);
+        choose(store, 7);
+        chooseFolder(store, QStringLiteral("All inboxes"));
+        QVERIFY(!selected(store));
+    }
+
+    void lookupFindsLiveMessagesOnlyInArchive_data() {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("archive") << markerOf(CombinedView::Archive) << true;
+        QTest::newRow("junk") << markerOf(CombinedView::Junk) << false;
+        QTest::newRow("search") << markerOf(CombinedView::Search) << false;
+    }
+    void lookupFindsLiveMessagesOnlyInArchive() {
+        QFETCH(QString, marker);
+        MailStore store;
+        store.messages = {message(R"({"id":1})")};
+        store.liveFolder = Record();
+        store.liveFolder->setText("id", marker);
+        store.liveMessages = {message(R"({"id":-1})"), message(R"({"id":1,"live":true})")};
+        QVERIFY(findMessage(store, 1)->sameObject(store.messages[0]));
+        QTEST(findMessage(store, -1).has_value(), "found");
+        QVERIFY(!findMessage(store, 2));
+    }
+
+    void countsUnsyncedDrafts() {
+        MailStore store;
+        store.drafts = {message(R"({"id":"a","local":true})"), message(R"({"id":5})"),
+                        message(R"({"id":"b","local":true})"),
+                        message(R"({"id":6,"local":false})")};
+        QCOMPARE(store.unsyncedDraftCount(), 2);
+    }
+
+    void sortTimeFollowsTheClock() {
+        Record woke = message(R"({"received_at":"2025-06-01T08:00:00Z",)"
+                              R"("snoozed_until":"2025-06-10T11:00:00Z"})");
+        QCOMPARE(sortTime(woke), QDateTime(QDate(2025, 6, 10), QTime(11, 0), Qt::UTC));
+        QVERIFY(!isSnoozed(woke));
+        fakes.clock->current = QDateTime(QDate(2025, 6, 10), QTime(10, 0), Qt::UTC);
+        QCOMPARE(sortTime(woke), QDateTime(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC));
+        QVERIFY(isSnoozed(woke));
+        QVERIFY(!isInbox(woke));
+        QCOMPARE(sortTime(message("{}")), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestViews)
+#include "test_views.moc"
