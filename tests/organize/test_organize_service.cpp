@@ -9,8 +9,8 @@
 #include "client/organize/ui/rules_dialog.h"
 #include "client/service/endpoints.h"
 #include "client/service/service_json.h"
-#include "tests/home/recording_host.h"
-#include "tests/home/service_fixture.h"
+#include "tests/actions/recording_host.h"
+#include "tests/actions/service_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The rule editor's folder line and the body it saves, against a scripted service.
 #include "client/organize/ui/rule_editor.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The one-line description of a rule and the rule "Make a rule" starts from.
 #include "client/actions/rule_template.h"
 #include "client/organize/rules.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 #include "client/organize/summaries.h"
 #include "client/reader/ui/summary_bar.h"
 #include "client/reader/ui/translation_pane.h"
-#include "tests/main/store_fixture.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 
 #include <QDialog>
