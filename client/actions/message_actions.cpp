@@ -1,6 +1,8 @@
 #include "client/actions/message_actions.h"
 #include "client/base/json_keys.h"
 
+#include "client/actions/rule_template.h"
+#include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
 #include "client/actions/message_state.h"
 #include "client/base/async.h"
@@ -48,16 +50,6 @@ QString asText(const Record& record, Key key) {
     if (std::optional<qint64> number = record.integer(key))
         return QString::number(*number);
     return record.text(key);
-}
-
-// A new rule that archives all mail from the message's sender in its mailbox.
-Record archiveRuleFor(const Record& message) {
-    Record rule;
-    rule.set(jsonKeys::mailboxId, message.value(jsonKeys::mailboxId));
-    rule.setText("field", QStringLiteral("from"));
-    rule.setText("contains", parsePerson(message.text(jsonKeys::sender)).address);
-    rule.setText(jsonKeys::action, QStringLiteral("archive"));
-    return rule;
 }
 
 void show(const std::weak_ptr<ActionHost>& host, Notice notice) {
@@ -113,7 +105,7 @@ void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction act
                 MailboxApi::mailboxById(store, selected->integer(jsonKeys::mailboxId).value_or(0)))
             shown->askReconnect(*box);
     } else if (action == MessageAction::Rule) {
-        shown->editRule(archiveRuleFor(*selected));
+        shown->editRule(ruleTemplateFor(*selected));
     } else {
         shown->compose(*selected, action);
     }

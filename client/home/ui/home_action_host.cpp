@@ -2,6 +2,8 @@
 
 #include "client/home/ui/notice_bar.h"
 #include "client/reader/ui/move_folder_dialog.h"
+#include "client/base/async.h"
+#include "client/organize/ui/rule_editor.h"
 #include "client/service/errors.h"
 
 #include <QMessageBox>
@@ -29,9 +31,19 @@ QCoro::Task<std::optional<Record>> HomeActionHost::pickFolder(QCoro::Task<Record
     co_return co_await tarnwick::pickFolder(window(), std::move(folders), std::move(reconnect));
 }
 
-// The rule editor, the snooze dialog and the compose window arrive with their features.
-void HomeActionHost::editRule(Record) {}
-void HomeActionHost::snoozeMessage(Record, MessageAction) {}
+void HomeActionHost::editRule(Record rule) {
+    detach(tarnwick::editRule(window(), m_store, std::move(rule)));
+}
+
+// Snoozing asks for a time through the "later" dialog; unsnoozing needs none.
+void HomeActionHost::snoozeMessage(Record message, MessageAction action) {
+    if (action == MessageAction::Snooze && !m_later.pick)
+        return;
+    detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), action,
+                                   m_later));
+}
+
+// Replies and forwards open the compose window with their feature.
 void HomeActionHost::compose(Record, MessageAction) {}
 
 } // namespace tarnwick

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "client/actions/action_host.h"
+#include "client/organize/snooze_message.h"
 
 #include <QPointer>
 
 namespace tarnwick {
 
+class MailStore;
 class NoticeBar;
 
 // What the message actions may ask of the home screen. Notices show in the home screen's
-// notice bar while it exists; the dialogs of later features (rules,
-// snoozing, compose) are not part of the home screen yet and do nothing.
-class HomeActionHost : public ActionHost {
+// notice bar while it exists; the compose window is not part of the home screen yet.
+class HomeActionHost : public ActionHost, public std::enable_shared_from_this<HomeActionHost> {
 public:
-    explicit HomeActionHost(NoticeBar* notices) : m_notices(notices) {}
+    HomeActionHost(MailStore& store, NoticeBar* notices) : m_store(store), m_notices(notices) {}
+
+    // The "later" dialog and labels that snoozing asks for a time with.
+    void setLaterTimes(LaterTimes later) { m_later = std::move(later); }
 
     void showNotice(Notice notice) override;
     void askReconnect(Record mailbox) override;
@@ -24,7 +28,9 @@ public:
 
 private:
     QWidget* window() const;
+    MailStore& m_store;
     QPointer<NoticeBar> m_notices;
+    LaterTimes m_later;
 };
 
 } // namespace tarnwick

@@ -18,6 +18,8 @@
 #include "client/platform/platform.h"
 #include "client/base/vault_keys.h"
 #include "client/compose/ui/compose_window.h"
+#include "client/later/later_times.h"
+#include "client/later/ui/pick_later.h"
 #include "client/notify/notifications.h"
 #include "client/reader/open_message.h"
 #include "client/reader/ui/reader.h"
@@ -61,7 +63,10 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     setObjectName(QStringLiteral("mailHome"));
     setFocusPolicy(Qt::StrongFocus);
     buildWindow();
-    m_actions = std::make_shared<HomeActionHost>(m_notices);
+    m_actions = std::make_shared<HomeActionHost>(m_store, m_notices);
+    // Snoozing asks for its time with the same choices as sending later.
+    m_actions->setLaterTimes({[this](QString title) { return pickLater(window(), std::move(title)); },
+                              [](const QDateTime& time) { return laterLabel(time); }});
     buildShortcuts();
     m_keys = singleKeys();
     qApp->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
+#include "client/organize/ui/rules_dialog.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/views/visible_list.h"
@@ -293,8 +294,14 @@ void Sidebar::activate(const QString& key) {
         m_handlers.pick(key.mid(mailboxKeyPrefix.size()));
         return;
     }
-    // Server folders open with the server-folder browser; rules with their dialog.
-    if (key.startsWith(folderKeyPrefix) || key == texts::rulesEntry)
+    if (key == texts::rulesEntry) {
+        auto* rules = new RulesDialog(m_store, window());
+        rules->setAttribute(Qt::WA_DeleteOnClose);
+        rules->open();
+        return;
+    }
+    // Server folders open with the server-folder browser.
+    if (key.startsWith(folderKeyPrefix))
         return;
     m_handlers.pick(key);
 }

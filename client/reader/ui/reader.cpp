@@ -8,6 +8,8 @@
 #include "client/reader/ui/conversation_box.h"
 #include "client/reader/ui/message_body.h"
 #include "client/reader/ui/message_header.h"
+#include "client/reader/ui/summary_bar.h"
+#include "client/reader/ui/translation_pane.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/reader/conversation.h"
@@ -54,6 +56,15 @@ QWidget* spinner(QWidget* parent) {
     busy->setFixedSize(18, 4);
     busy->setAccessibleName(QCoreApplication::translate("Reader", "Loading"));
     return busy;
+}
+
+// The summary bar, set in from the page's edges.
+QWidget* summaryRow(MailStore& store, const Record& message, QWidget* page) {
+    auto* holder = new QWidget(page);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(16, 4, 16, 6);
+    line->addWidget(new Summary(store, message, holder));
+    return holder;
 }
 
 } // namespace
@@ -151,7 +162,7 @@ void Reader::showPage(const Record& message) {
         m_toolbarPlan.reset();
         m_column->addWidget(m_toolbar);
         // Empty stand-ins hold the places of the parts drawn below.
-        for (Part* part : {&m_notice, &m_header}) {
+        for (Part* part : {&m_notice, &m_header, &m_summary}) {
             *part = Part{new QWidget(m_page), QString()};
             m_column->addWidget(part->widget);
         }
@@ -160,6 +171,9 @@ void Reader::showPage(const Record& message) {
         m_conversation = Part{new QWidget(m_page), QString()};
         m_column->addWidget(m_conversation.widget);
         m_column->addWidget(makeDivider(Qt::Horizontal, m_page));
+        m_translation = Part{new QWidget(m_page), QString()};
+        m_translation.widget->hide();
+        m_column->addWidget(m_translation.widget, 1);
         m_body = new MessageBody(std::nullopt, QString(), m_page);
         m_column->addWidget(m_body, 1);
         layout()->addWidget(m_page);
@@ -170,6 +184,7 @@ void Reader::showPage(const Record& message) {
     updatePart(m_header, headerInputs(message), [this, &message] { return buildHeader(message); });
     updatePart(m_conversation, conversationInputs(message),
                [this, &message] { return buildConversation(message); });
+    updateAssistance(message);
     updateBody(message);
 }
 
@@ -398,6 +413,27 @@ void Reader::copyAddress(const QString& address) {
                                   NoticeOrder::AfterCurrent,
                                   {}});
     }
+}
+
+// The summary bar and the translation pane are drawn from the message's keys (its summary,
+// translation and their states), the folding and the language preferences.
+QString Reader::assistanceInputs(const Record& message) const {
+    return QString::fromUtf8(message.toJsonText()) + QString::number(m_store.summaryFolded) +
+           QString::fromUtf8(m_store.preferences.toJsonText());
+}
+
+void Reader::updateAssistance(const Record& message) {
+    const QString inputs = assistanceInputs(message);
+    updatePart(m_summary, message.isTrue("live") ? QString() : inputs,
+               [this, &message]() -> QWidget* {
+                   return message.isTrue("live") ? nullptr : summaryRow(m_store, message, m_page);
+               });
+    const bool translated = message.isTrue("show_translation");
+    updatePart(m_translation, translated ? inputs : QString(), [this, &message]() -> QWidget* {
+        return message.isTrue("show_translation") ? new Translation(m_store, message, m_page)
+                                                  : nullptr;
+    });
+    m_body->setVisible(!translated);
 }
 
 } // namespace tarnwick

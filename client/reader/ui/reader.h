@@ -75,6 +75,8 @@ private:
     QString restrictedAddress(const Record& message) const;
     QString headerInputs(const Record& message) const;
     QString conversationInputs(const Record& message) const;
+    QString assistanceInputs(const Record& message) const;
+    void updateAssistance(const Record& message);
     void runState(qint64 id, StateAction state);
     void showMore(QWidget* anchor, const QList<ToolEntry>& entries, qint64 id);
     QWidget* toolButton(const ToolEntry& entry, bool showLabel, qint64 id, QWidget* bar);
@@ -90,6 +92,8 @@ private:
     std::optional<ToolbarPlan> m_toolbarPlan;
     Part m_notice;
     Part m_header;
+    Part m_summary;     // the summary bar under the header, for synchronised mail
+    Part m_translation; // the translated message, in place of the body while shown
     Part m_conversation;
     QPointer<MessageBody> m_body;
     QPointer<QWidget> m_attachmentBar;
