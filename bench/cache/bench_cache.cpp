@@ -4,9 +4,9 @@
 //
 //   bench_cache [messages...]        (default: 50000 100000)
 
+#include "client/platform/platform.h"
 #include "client/store/cache_file.h"
 #include "client/store/mail_store.h"
-#include "client/platform/platform.h"
 #include "tests/support/await.h"
 
 #include <QCoreApplication>

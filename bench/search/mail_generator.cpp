@@ -28,13 +28,12 @@ const std::array<const char*, 20> kSubjectWords{"Quarterly", "report", "Invoice"
                                                 "review",    "Travel", "plans",   "Weekly",
                                                 "summary",   "Order",  "shipped", "Welcome"};
 const std::array<const char*, 48> kWords{
-    "the",      "and",      "please",   "find",      "attached", "invoice",  "meeting",
-    "tomorrow", "project",  "schedule", "quarterly", "report",   "numbers",  "budget",
-    "thanks",   "regards",  "customer", "delivery",  "order",    "shipping", "account",
-    "password", "security", "update",   "review",    "draft",    "proposal", "contract",
-    "signed",   "payment",  "received", "office",    "holiday",  "travel",   "flight",
-    "hotel",    "booking",  "confirm",  "agenda",    "minutes",  "team",     "launch",
-    "product",  "release",  "feedback", "survey",    "results",  "weekly"};
+    "the",      "and",      "please",    "find",     "attached", "invoice",  "meeting",  "tomorrow",
+    "project",  "schedule", "quarterly", "report",   "numbers",  "budget",   "thanks",   "regards",
+    "customer", "delivery", "order",     "shipping", "account",  "password", "security", "update",
+    "review",   "draft",    "proposal",  "contract", "signed",   "payment",  "received", "office",
+    "holiday",  "travel",   "flight",    "hotel",    "booking",  "confirm",  "agenda",   "minutes",
+    "team",     "launch",   "product",   "release",  "feedback", "survey",   "results",  "weekly"};
 // Arabic sentences, some with diacritics and hamza forms, as real mail has them.
 const std::array<const char*, 4> kArabic{"مرحبا بكم في الاجتماع الأسبوعي للفريق يوم الخميس",
                                          "نرجو تأكيد الحضور إلى الاجتماع قبل نهاية الأسبوع",

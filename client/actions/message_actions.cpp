@@ -1,10 +1,9 @@
 #include "client/actions/message_actions.h"
 #include "client/base/json_keys.h"
 
-#include "client/actions/rule_template.h"
-#include "client/store/combined_views.h"
 #include "client/actions/mailbox_api.h"
 #include "client/actions/message_state.h"
+#include "client/actions/rule_template.h"
 #include "client/base/async.h"
 #include "client/base/message_facts.h"
 #include "client/base/person.h"

@@ -1,10 +1,10 @@
-#include "client/base/async.h"
-#include "client/platform/platform.h"
 #include "client/app/area_hooks.h"
 #include "client/app/desktop_platform.h"
 #include "client/app/root_window.h"
+#include "client/base/async.h"
 #include "client/base/window_arguments.h"
 #include "client/notify/background_check.h"
+#include "client/platform/platform.h"
 #include "client/window/ui/message_window_app.h"
 
 #include <QApplication>
@@ -16,7 +16,8 @@ int main(int argc, char* argv[]) {
     tarnwick::installDesktopPlatform();
     tarnwick::registerAreaHooks();
 
-    auto arguments = tarnwick::messageWindowArguments(tarnwick::platform().windows->currentArgument());
+    auto arguments =
+        tarnwick::messageWindowArguments(tarnwick::platform().windows->currentArgument());
     if (arguments)
         return tarnwick::runMessageWindow(*arguments);
 

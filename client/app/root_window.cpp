@@ -1,8 +1,8 @@
 #include "client/app/root_window.h"
 
+#include "client/app/screens.h"
 #include "client/base/async.h"
 #include "client/store/mail_store.h"
-#include "client/app/screens.h"
 #include "client/theme/ui/system_brightness.h"
 #include "client/theme/ui/theme.h"
 
@@ -21,15 +21,20 @@ Tarnwick::Tarnwick(QWidget* parent)
     detach(m_store->init());
 }
 
-Tarnwick::~Tarnwick() { m_store->dispose(); }
+Tarnwick::~Tarnwick() {
+    m_store->dispose();
+}
 
-void Tarnwick::follow() { showScreen(m_store->token.has_value()); }
+void Tarnwick::follow() {
+    showScreen(m_store->token.has_value());
+}
 
 void Tarnwick::showScreen(bool signedIn) {
     if (m_signedIn == signedIn)
         return;
     m_signedIn = signedIn;
-    QWidget* next = signedIn ? createHomeScreen(*m_store, this) : createSignInScreen(*m_store, this);
+    QWidget* next =
+        signedIn ? createHomeScreen(*m_store, this) : createSignInScreen(*m_store, this);
     setCentralWidget(next); // deletes the previous screen
     m_screen = next;
 }

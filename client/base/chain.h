@@ -18,7 +18,9 @@ public:
         struct Awaiter {
             Gate* gate;
             bool await_ready() const noexcept { return gate->m_open; }
-            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
+            void await_suspend(std::coroutine_handle<> handle) {
+                gate->m_waiters.push_back(handle);
+            }
             void await_resume() const noexcept {}
         };
         return Awaiter{this};
@@ -37,8 +39,7 @@ public:
 
     // Runs `operation` (a callable returning a QCoro::Task) once everything appended before it
     // has finished, and returns its result or rethrows its failure.
-    template <typename Operation>
-    auto run(Operation operation) -> decltype(operation()) {
+    template <typename Operation> auto run(Operation operation) -> decltype(operation()) {
         auto previous = m_tail;
         auto done = std::make_shared<Gate>();
         m_tail = done;

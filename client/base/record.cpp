@@ -59,9 +59,13 @@ Record Record::fromJson(const QJsonObject& object) {
     return record;
 }
 
-std::optional<Record> Record::parse(QByteArrayView json) { return parseRecord(json); }
+std::optional<Record> Record::parse(QByteArrayView json) {
+    return parseRecord(json);
+}
 
-bool Record::contains(Key key) const { return d->find(key.id()) != nullptr; }
+bool Record::contains(Key key) const {
+    return d->find(key.id()) != nullptr;
+}
 
 ValueKind Record::kind(Key key) const {
     const Slot* slot = d->find(key.id());
@@ -226,7 +230,9 @@ QStringList Record::keys() const {
     return names;
 }
 
-int Record::size() const { return int(d->fields.size()); }
+int Record::size() const {
+    return int(d->fields.size());
+}
 
 QJsonObject Record::toJson() const {
     QJsonObject object;
@@ -325,9 +331,13 @@ bool Record::sameContent(const Record& other) const {
     return true;
 }
 
-void Record::setDerived(std::shared_ptr<const void> value) const { d->derived = std::move(value); }
+void Record::setDerived(std::shared_ptr<const void> value) const {
+    d->derived = std::move(value);
+}
 
-std::shared_ptr<const void> Record::derivedSlot() const { return d->derived; }
+std::shared_ptr<const void> Record::derivedSlot() const {
+    return d->derived;
+}
 
 RecordList rows(const Record& map, Key key) {
     if (!map.contains(key))
@@ -357,7 +367,9 @@ void RecordBuilder::reserve(size_t keys, qsizetype textBytes) {
     m_data->text.reserve(textBytes);
 }
 
-void RecordBuilder::addNull(quint16 key) { m_data->slotFor(key).kind = ValueKind::Null; }
+void RecordBuilder::addNull(quint16 key) {
+    m_data->slotFor(key).kind = ValueKind::Null;
+}
 
 void RecordBuilder::addBool(quint16 key, bool value) {
     m_data->slotFor(key).kind = value ? ValueKind::True : ValueKind::False;
@@ -380,7 +392,8 @@ void RecordBuilder::addText(quint16 key, std::string_view utf8) {
 }
 
 void RecordBuilder::addNested(quint16 key, std::string_view json) {
-    m_data->storeBytes(m_data->slotFor(key), ValueKind::Nested, json.data(), qsizetype(json.size()));
+    m_data->storeBytes(m_data->slotFor(key), ValueKind::Nested, json.data(),
+                       qsizetype(json.size()));
 }
 
 Record RecordBuilder::finish() {
@@ -429,13 +442,27 @@ void appendJsonString(QByteArray& out, QByteArrayView utf8) {
         out.append(utf8.data() + runStart, i - runStart);
         runStart = i + 1;
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
         default: {
             char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
             out.append(escape, 6);

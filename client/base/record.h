@@ -17,10 +17,10 @@ namespace tarnwick {
 // twenty keys costs twenty small integers and lookups compare integers.
 class Key {
 public:
-    Key(QStringView name);        // NOLINT(google-explicit-constructor): keys read like strings
+    Key(QStringView name); // NOLINT(google-explicit-constructor): keys read like strings
     Key(const char16_t* name) : Key(QStringView(name)) {} // NOLINT
-    Key(const char* name);        // NOLINT: ASCII literal
-    Key(const QString& name) : Key(QStringView(name)) {} // NOLINT
+    Key(const char* name);                                // NOLINT: ASCII literal
+    Key(const QString& name) : Key(QStringView(name)) {}  // NOLINT
     static Key fromUtf8(std::string_view name);
 
     quint16 id() const { return m_id; }
@@ -42,26 +42,26 @@ struct RecordData;
 // so a key set through one copy is seen through every other. Texts are held as UTF-8.
 class Record {
 public:
-    Record();                                  // a new, empty map
+    Record(); // a new, empty map
     static Record fromJson(const QJsonObject& object);
     // Parses a JSON text that must be an object; nullopt for anything else.
     static std::optional<Record> parse(QByteArrayView json);
 
     bool contains(Key key) const;
-    ValueKind kind(Key key) const;             // Null when absent
+    ValueKind kind(Key key) const; // Null when absent
     bool isInteger(Key key) const { return kind(key) == ValueKind::Integer; }
     bool isText(Key key) const { return kind(key) == ValueKind::Text; }
     bool isMap(Key key) const;
 
-    QJsonValue value(Key key) const;           // Undefined when absent
+    QJsonValue value(Key key) const;                           // Undefined when absent
     QString text(Key key, const QString& fallback = {}) const; // fallback unless a text
-    QByteArrayView utf8(Key key) const;        // the UTF-8 bytes of a text, empty otherwise
+    QByteArrayView utf8(Key key) const;           // the UTF-8 bytes of a text, empty otherwise
     std::optional<qint64> integer(Key key) const; // only exact integers
     double number(Key key, double fallback = 0) const;
     bool isTrue(Key key) const { return kind(key) == ValueKind::True; }
     bool isFalse(Key key) const { return kind(key) == ValueKind::False; }
-    QByteArrayView nestedJson(Key key) const;  // compact JSON text of a nested map or list
-    std::optional<Record> map(Key key) const;  // a nested map, copied into a new record
+    QByteArrayView nestedJson(Key key) const; // compact JSON text of a nested map or list
+    std::optional<Record> map(Key key) const; // a nested map, copied into a new record
 
     void set(Key key, const QJsonValue& value);
     void setText(Key key, const QString& value);
@@ -74,10 +74,10 @@ public:
     QStringList keys() const;
     int size() const;
     QJsonObject toJson() const;
-    void writeJson(QByteArray& out) const;     // compact JSON, keys in insertion order
+    void writeJson(QByteArray& out) const; // compact JSON, keys in insertion order
     QByteArray toJsonText() const;
 
-    Record copy() const;                       // a new object with the same contents
+    Record copy() const; // a new object with the same contents
     bool sameObject(const Record& other) const { return d == other.d; }
     const void* identity() const { return d.get(); }
     // Two records with the same keys and values, in any key order.

@@ -23,9 +23,9 @@ struct Slot {
 };
 
 struct RecordData {
-    std::vector<Slot> fields;          // insertion order
-    QByteArray text;                  // UTF-8 of every text and nested value
-    qsizetype garbage = 0;            // bytes of text no slot points at any more
+    std::vector<Slot> fields; // insertion order
+    QByteArray text;          // UTF-8 of every text and nested value
+    qsizetype garbage = 0;    // bytes of text no slot points at any more
     mutable std::shared_ptr<const void> derived;
 
     const Slot* find(quint16 key) const {

@@ -73,8 +73,12 @@ QString Key::name() const {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-std::string_view Key::utf8Name() const { return keyName(m_id); }
+std::string_view Key::utf8Name() const {
+    return keyName(m_id);
+}
 
-std::string_view keyName(quint16 id) { return KeyTable::instance().name(id); }
+std::string_view keyName(quint16 id) {
+    return KeyTable::instance().name(id);
+}
 
 } // namespace tarnwick

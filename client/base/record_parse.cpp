@@ -10,7 +10,9 @@ simdjson::dom::parser& threadParser() {
     return parser;
 }
 
-quint16 keyId(std::string_view name) { return Key::fromUtf8(name).id(); }
+quint16 keyId(std::string_view name) {
+    return Key::fromUtf8(name).id();
+}
 
 } // namespace
 

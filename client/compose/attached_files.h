@@ -22,9 +22,12 @@ inline constexpr int kMaxAttachedFiles = 10;
 inline constexpr qint64 kMaxAttachedBytes = 20 * 1024 * 1024;
 
 namespace texts {
-inline const QString tooManyFiles = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "You can attach up to 10 files."));
-inline const QString filesTooLarge = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Attachments can be up to 20 MB in total."));
-inline const QString couldNotAttach = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not attach that file."));
+inline const QString tooManyFiles =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "You can attach up to 10 files."));
+inline const QString filesTooLarge =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Attachments can be up to 20 MB in total."));
+inline const QString couldNotAttach =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not attach that file."));
 } // namespace texts
 
 // The MIME type of a file by the lower-cased text after the last "." of its name;

@@ -28,7 +28,8 @@ struct OutgoingMail {
 };
 
 namespace texts {
-inline const QString couldNotSaveDraftForSending = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not save draft"));
+inline const QString couldNotSaveDraftForSending =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not save draft"));
 inline const QString couldNotSend = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not send"));
 inline const QString connectionLostWhileSending =
     QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Connection lost. Check Sent before retrying."));

@@ -42,16 +42,21 @@ QList<LaterChoice> laterChoices(const QDateTime& now, const QTimeZone& zone) {
         choices.append({QCoreApplication::translate("LaterTimes", "Later today"),
                         at(today, hour, zone).addSecs(kLaterTodayHours * 3600)});
     if (early) {
-        choices.append({QCoreApplication::translate("LaterTimes", "This morning"), at(today, kMorning, zone)});
-        choices.append({QCoreApplication::translate("LaterTimes", "This afternoon"), at(today, kAfternoon, zone)});
+        choices.append(
+            {QCoreApplication::translate("LaterTimes", "This morning"), at(today, kMorning, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "This afternoon"),
+                        at(today, kAfternoon, zone)});
     } else {
-        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow morning"), at(tomorrow, kMorning, zone)});
-        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow afternoon"), at(tomorrow, kAfternoon, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow morning"),
+                        at(tomorrow, kMorning, zone)});
+        choices.append({QCoreApplication::translate("LaterTimes", "Tomorrow afternoon"),
+                        at(tomorrow, kAfternoon, zone)});
     }
     if (weekday <= Qt::Thursday)
         choices.append({QCoreApplication::translate("LaterTimes", "This weekend"),
                         at(today.addDays(Qt::Saturday - weekday), kWeekendMorning, zone)});
-    choices.append({QCoreApplication::translate("LaterTimes", "Next week"), at(today.addDays(8 - weekday), kMorning, zone)});
+    choices.append({QCoreApplication::translate("LaterTimes", "Next week"),
+                    at(today.addDays(8 - weekday), kMorning, zone)});
     return choices;
 }
 

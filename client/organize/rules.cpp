@@ -12,19 +12,21 @@
 namespace tarnwick {
 
 const RuleVocabulary& ruleFields() {
-    static const RuleVocabulary fields{{QStringLiteral("from"), QCoreApplication::translate("Rules", "From")},
-                                       {QStringLiteral("to"), QCoreApplication::translate("Rules", "To or Cc")},
-                                       {QStringLiteral("subject"), QCoreApplication::translate("Rules", "Subject")},
-                                       {QStringLiteral("any"), QCoreApplication::translate("Rules", "Anywhere")}};
+    static const RuleVocabulary fields{
+        {QStringLiteral("from"), QCoreApplication::translate("Rules", "From")},
+        {QStringLiteral("to"), QCoreApplication::translate("Rules", "To or Cc")},
+        {QStringLiteral("subject"), QCoreApplication::translate("Rules", "Subject")},
+        {QStringLiteral("any"), QCoreApplication::translate("Rules", "Anywhere")}};
     return fields;
 }
 
 const RuleVocabulary& ruleActions() {
-    static const RuleVocabulary actions{{QStringLiteral("read"), QCoreApplication::translate("Rules", "Mark as read")},
-                                        {QStringLiteral("flag"), QCoreApplication::translate("Rules", "Flag")},
-                                        {QStringLiteral("archive"), QCoreApplication::translate("Rules", "Archive")},
-                                        {QStringLiteral("move"), QCoreApplication::translate("Rules", "Move to folder")},
-                                        {QStringLiteral("delete"), QCoreApplication::translate("Rules", "Delete")}};
+    static const RuleVocabulary actions{
+        {QStringLiteral("read"), QCoreApplication::translate("Rules", "Mark as read")},
+        {QStringLiteral("flag"), QCoreApplication::translate("Rules", "Flag")},
+        {QStringLiteral("archive"), QCoreApplication::translate("Rules", "Archive")},
+        {QStringLiteral("move"), QCoreApplication::translate("Rules", "Move to folder")},
+        {QStringLiteral("delete"), QCoreApplication::translate("Rules", "Delete")}};
     return actions;
 }
 

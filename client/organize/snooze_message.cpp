@@ -44,7 +44,8 @@ QCoro::Task<> snoozeMessage(MailStore& store, std::weak_ptr<ActionHost> host, Re
     try {
         co_await Snoozing::snooze(store, id, until);
         if (until) {
-            notice.text = QCoreApplication::translate("Snoozing", "Snoozed until ") + later.label(*until);
+            notice.text =
+                QCoreApplication::translate("Snoozing", "Snoozed until ") + later.label(*until);
             notice.length = NoticeLength::UntilDismissed;
             notice.undo = [&store, host, id] { detach(unsnoozeQuietly(store, host, id)); };
         } else {

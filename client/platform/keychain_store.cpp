@@ -1,6 +1,5 @@
 #include "client/platform/keychain_store.h"
 
-
 #include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>

@@ -1,7 +1,7 @@
 #include "client/platform/process_windows.h"
 
-#include <QCoroLocalSocket>
 #include <QCoreApplication>
+#include <QCoroLocalSocket>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -65,18 +65,19 @@ void LocalSocketChannel::listen(const QString& name, Handler handler) {
     QString socket = socketName(name);
     QLocalServer::removeServer(socket);
     m_server->listen(socket);
-    QObject::connect(m_server, &QLocalServer::newConnection, m_server, [server = m_server, handler] {
-        while (QLocalSocket* peer = server->nextPendingConnection()) {
-            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler] {
-                while (peer->canReadLine()) {
-                    QJsonObject message = QJsonDocument::fromJson(peer->readLine()).object();
-                    handler(message.value(QLatin1String("method")).toString(),
-                            message.value(QLatin1String("arguments")).toObject());
-                }
-            });
-        }
-    });
+    QObject::connect(
+        m_server, &QLocalServer::newConnection, m_server, [server = m_server, handler] {
+            while (QLocalSocket* peer = server->nextPendingConnection()) {
+                QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+                QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler] {
+                    while (peer->canReadLine()) {
+                        QJsonObject message = QJsonDocument::fromJson(peer->readLine()).object();
+                        handler(message.value(QLatin1String("method")).toString(),
+                                message.value(QLatin1String("arguments")).toObject());
+                    }
+                });
+            }
+        });
 }
 
 QCoro::Task<bool> LocalSocketChannel::send(QString name, QString method, QJsonObject arguments) {
@@ -84,9 +85,11 @@ QCoro::Task<bool> LocalSocketChannel::send(QString name, QString method, QJsonOb
     socket.connectToServer(socketName(name));
     if (!co_await qCoro(socket).waitForConnected(std::chrono::milliseconds(2000)))
         co_return false;
-    QJsonObject message{{QStringLiteral("method"), method}, {QStringLiteral("arguments"), arguments}};
+    QJsonObject message{{QStringLiteral("method"), method},
+                        {QStringLiteral("arguments"), arguments}};
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-    bool written = (co_await qCoro(socket).waitForBytesWritten(std::chrono::milliseconds(2000))).has_value();
+    bool written =
+        (co_await qCoro(socket).waitForBytesWritten(std::chrono::milliseconds(2000))).has_value();
     socket.disconnectFromServer();
     co_return written || socket.bytesToWrite() == 0;
 }

@@ -13,6 +13,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// These need the declarations of windows.h first.
 #include <shellapi.h>
 #include <shobjidl.h>
 

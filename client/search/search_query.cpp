@@ -9,9 +9,8 @@ namespace {
 
 // A key with a quoted value (from:"Ann Lee"), a quoted phrase, or any run without white space.
 const QRegularExpression& tokenPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re((?:[A-Za-z0-9_]+:)?"[^"]*"|\S+)re"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral(R"re((?:[A-Za-z0-9_]+:)?"[^"]*"|\S+)re"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

@@ -8,7 +8,8 @@ QString ReconnectNeeded::toString() const {
     QString address = m_mailbox.text(u"address");
     if (address.isEmpty())
         address = QStringLiteral("this account");
-    return QStringLiteral("Allow Tarnwick to manage mail in ") + address + QStringLiteral(" to do this.");
+    return QStringLiteral("Allow Tarnwick to manage mail in ") + address +
+           QStringLiteral(" to do this.");
 }
 
 const char* RequestFailed::what() const noexcept {

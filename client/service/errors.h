@@ -11,7 +11,8 @@ namespace tarnwick {
 // A failure whose sentence is meant for the user as it stands.
 class AccountError : public std::exception {
 public:
-    explicit AccountError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit AccountError(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString& message() const { return m_message; }
     QString toString() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
@@ -24,7 +25,8 @@ private:
 // The service may no longer change mail in this mailbox; the user must allow it again.
 class ReconnectNeeded : public std::exception {
 public:
-    explicit ReconnectNeeded(Record mailbox) : m_mailbox(std::move(mailbox)), m_utf8(toString().toUtf8()) {}
+    explicit ReconnectNeeded(Record mailbox)
+        : m_mailbox(std::move(mailbox)), m_utf8(toString().toUtf8()) {}
     const Record& mailbox() const { return m_mailbox; }
     QString toString() const;
     const char* what() const noexcept override { return m_utf8.constData(); }

@@ -16,7 +16,9 @@ ServiceClient::ServiceClient(QObject* parent)
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-ServiceClient::~ServiceClient() { close(); }
+ServiceClient::~ServiceClient() {
+    close();
+}
 
 QUrl ServiceClient::urlFor(const QString& server, const Endpoint& endpoint,
                            const Request& request) {
@@ -49,7 +51,8 @@ QCoro::Task<Reply> ServiceClient::send(const QString& server, const Endpoint& en
                                        Request request, Headers headers) {
     if (m_closed)
         throw RequestFailed(RequestFailed::Reason::Cancelled);
-    QPointer<QNetworkReply> reply = start(urlFor(server, endpoint, request), endpoint, request, headers);
+    QPointer<QNetworkReply> reply =
+        start(urlFor(server, endpoint, request), endpoint, request, headers);
     QNetworkReply* raw = reply.data();
     m_inFlight.insert(raw);
     QPointer<ServiceClient> self(this);

@@ -1,8 +1,8 @@
+#include "client/base/record_ids.h"
+#include "client/base/record_parse.h"
 #include "client/service/errors.h"
 #include "client/store/mail_store.h"
-#include "client/base/record_parse.h"
 #include "client/store/sync.h"
-#include "client/base/record_ids.h"
 
 #include <QSet>
 

@@ -56,30 +56,64 @@ const Palette* current = &lightPalette;
 
 } // namespace
 
-const Palette& Palette::light() { return lightPalette; }
-const Palette& Palette::dark() { return darkPalette; }
+const Palette& Palette::light() {
+    return lightPalette;
+}
+const Palette& Palette::dark() {
+    return darkPalette;
+}
 
 const Palette& Palette::forBrightness(Brightness brightness) {
     return brightness == Brightness::dark ? darkPalette : lightPalette;
 }
 
-const Palette& palette() { return *current; }
+const Palette& palette() {
+    return *current;
+}
 
-void setCurrentPalette(Brightness brightness) { current = &Palette::forBrightness(brightness); }
+void setCurrentPalette(Brightness brightness) {
+    current = &Palette::forBrightness(brightness);
+}
 
-bool isDark() { return current == &darkPalette; }
+bool isDark() {
+    return current == &darkPalette;
+}
 
-Argb brand() { return current->brand; }
-Argb brandDark() { return current->brandDark; }
-Argb ink() { return current->ink; }
-Argb sub() { return current->sub; }
-Argb faint() { return current->faint; }
-Argb line() { return current->line; }
-Argb canvas() { return current->canvas; }
-Argb rail() { return current->rail; }
-Argb selection() { return current->selection; }
-Argb hoverTint() { return current->hoverTint; }
-Argb flagRed() { return current->flagRed; }
-Argb surface() { return current->surface; }
+Argb brand() {
+    return current->brand;
+}
+Argb brandDark() {
+    return current->brandDark;
+}
+Argb ink() {
+    return current->ink;
+}
+Argb sub() {
+    return current->sub;
+}
+Argb faint() {
+    return current->faint;
+}
+Argb line() {
+    return current->line;
+}
+Argb canvas() {
+    return current->canvas;
+}
+Argb rail() {
+    return current->rail;
+}
+Argb selection() {
+    return current->selection;
+}
+Argb hoverTint() {
+    return current->hoverTint;
+}
+Argb flagRed() {
+    return current->flagRed;
+}
+Argb surface() {
+    return current->surface;
+}
 
 } // namespace tarnwick

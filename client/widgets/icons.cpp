@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QPainter>
 
-static void loadIconResources() { Q_INIT_RESOURCE(theme); }
+static void loadIconResources() {
+    Q_INIT_RESOURCE(theme);
+}
 
 namespace tarnwick {
 

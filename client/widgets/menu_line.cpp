@@ -1,7 +1,7 @@
 #include "client/widgets/menu_line.h"
 
-#include "client/widgets/text_style.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "client/actions/mailbox_api.h"
 #include "client/actions/message_actions.h"
 #include "client/service/errors.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

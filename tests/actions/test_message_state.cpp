@@ -2,8 +2,8 @@
 // the service does not confirm them.
 #include "client/actions/message_actions.h"
 #include "client/actions/message_state.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 
@@ -89,7 +89,7 @@ private slots:
     void reconnectKeepsTheNewState() {
         StoreFixture f;
         f.store.boxes = {recordOf(R"({"id":1,"address":"a@b.c"})"),
-                          recordOf(R"({"id":2,"address":"d@e.f"})")};
+                         recordOf(R"({"id":2,"address":"d@e.f"})")};
         f.store.messages = inboxOf({1});
         f.server.reply("POST", statePath, {200, R"({"ok":true,"provider":"reconnect"})"});
         await(setMessageState(f.store, 1, {std::nullopt, true}));

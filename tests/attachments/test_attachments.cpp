@@ -2,8 +2,8 @@
 // and the size and kind labels of a file.
 #include "client/attachments/attachments.h"
 #include "client/attachments/file_size.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

@@ -42,8 +42,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
         QTest::newRow("date and time")
-            << "2025-03-30T12:30:00"
-            << QDateTime(QDate(2025, 3, 30), QTime(12, 30), Qt::LocalTime);
+            << "2025-03-30T12:30:00" << QDateTime(QDate(2025, 3, 30), QTime(12, 30), Qt::LocalTime);
         QTest::newRow("date only")
             << "2025-11-02" << QDateTime(QDate(2025, 11, 2), QTime(0, 0), Qt::LocalTime);
     }

@@ -23,12 +23,13 @@ private slots:
 
     void serialisesExactly_data() {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("scalars") << QByteArray(R"({"a":null,"b":true,"c":false,"d":1.5,"e":-0.25})");
-        QTest::newRow("escapes") << QByteArray("{\"s\":\"quote \\\" slash \\\\ nl \\n tab \\t ctl \\u0001\"}");
-        QTest::newRow("escapes after long runs")
-            << QByteArray("{\"s\":\"" + QByteArray(17, 'a') + "\\u001f" + QByteArray(31, 'b') +
-                          "\\\"" + QString(20, QChar(0xE9)).toUtf8() + "\\\\" + QByteArray(15, 'c') +
-                          "\x7f\\n\"}");
+        QTest::newRow("scalars") << QByteArray(
+            R"({"a":null,"b":true,"c":false,"d":1.5,"e":-0.25})");
+        QTest::newRow("escapes") << QByteArray(
+            "{\"s\":\"quote \\\" slash \\\\ nl \\n tab \\t ctl \\u0001\"}");
+        QTest::newRow("escapes after long runs") << QByteArray(
+            "{\"s\":\"" + QByteArray(17, 'a') + "\\u001f" + QByteArray(31, 'b') + "\\\"" +
+            QString(20, QChar(0xE9)).toUtf8() + "\\\\" + QByteArray(15, 'c') + "\x7f\\n\"}");
         QTest::newRow("unicode") << QByteArray(R"({"s":"مرحبا — 日本語 😀"})");
         QTest::newRow("nested") << QByteArray(R"({"m":{"x":[1,{"y":"z"}]},"l":[]})");
         QTest::newRow("empty") << QByteArray("{}");
@@ -102,7 +103,8 @@ private slots:
         QTest::newRow("empty object") << "{}" << false;
         QTest::newRow("list") << "[]" << false;
         QTest::newRow("wrong kind") << R"({"kind":"other","message":{"id":1}})" << false;
-        QTest::newRow("message is a list") << R"({"kind":"tarnwick-message","message":[1]})" << false;
+        QTest::newRow("message is a list")
+            << R"({"kind":"tarnwick-message","message":[1]})" << false;
         QTest::newRow("message") << R"({"kind":"tarnwick-message","message":{"id":3}})" << true;
     }
     void windowArguments() {

@@ -64,8 +64,7 @@ private slots:
         QTest::newRow("symbol words dropped") << "-- Ann"
                                               << ""
                                               << "A";
-        QTest::newRow("no-break space between words") << QString::fromUtf8("Ann\u00A0Lee")
-                                                      << ""
+        QTest::newRow("no-break space between words") << QString::fromUtf8("Ann\u00A0Lee") << ""
                                                       << "AL";
         QTest::newRow("non-latin") << "ólafur ärni"
                                    << ""

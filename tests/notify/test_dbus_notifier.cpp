@@ -2,8 +2,8 @@
 // session bus (scripts/test.sh runs the tests inside their own private bus).
 #include "client/notify/notifications.h"
 #include "client/platform/dbus_notifier.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 #include "client/notify/notifications.h"
 #include "client/notify/push_registration.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

@@ -1,7 +1,6 @@
 // Rules and snoozing against the bundled service: the rule editor and the rules dialog as the
 // user drives them, and the snooze command with its notices and Undo.
 #include "client/actions/rule_template.h"
-#include "client/views/visible_list.h"
 #include "client/base/message_facts.h"
 #include "client/organize/rules.h"
 #include "client/organize/snooze_message.h"
@@ -9,6 +8,7 @@
 #include "client/organize/ui/rules_dialog.h"
 #include "client/service/endpoints.h"
 #include "client/service/service_json.h"
+#include "client/views/visible_list.h"
 #include "tests/actions/recording_host.h"
 #include "tests/actions/service_fixture.h"
 
@@ -168,8 +168,8 @@ private slots:
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
         QDateTime until = QDateTime::currentDateTime().addSecs(3 * 3600);
-        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
-                            fixedLater(until)));
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id),
+                            MessageAction::Snooze, fixedLater(until)));
         QCOMPARE(host->notices.size(), 1);
         QCOMPARE(host->notices[0].text, QStringLiteral("Snoozed until Today 17:00"));
         QCOMPARE(host->notices[0].length, NoticeLength::UntilDismissed);
@@ -187,10 +187,11 @@ private slots:
         qint64 id = shared->deliver(uniqueSubject("Back"), "2025-06-03T12:00:00Z");
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
-        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id),
+                            MessageAction::Snooze,
                             fixedLater(QDateTime::currentDateTime().addDays(1))));
-        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Unsnooze,
-                            fixedLater(std::nullopt)));
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id),
+                            MessageAction::Unsnooze, fixedLater(std::nullopt)));
         QCOMPARE(host->notices.size(), 2);
         QCOMPARE(host->notices[1].text, QStringLiteral("Back in your inbox"));
         QVERIFY(!host->notices[1].undo);
@@ -201,8 +202,8 @@ private slots:
         qint64 id = shared->deliver(uniqueSubject("Kept"), "2025-06-03T12:30:00Z");
         shared->loadMail();
         auto host = std::make_shared<RecordingHost>();
-        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
-                            fixedLater(std::nullopt)));
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id),
+                            MessageAction::Snooze, fixedLater(std::nullopt)));
         QVERIFY(host->notices.isEmpty());
         QVERIFY(!isSnoozed(*serviceCopy(id)));
     }
@@ -213,7 +214,8 @@ private slots:
         auto host = std::make_shared<RecordingHost>();
         shared->fault(QStringLiteral("messages/%1/snooze/").arg(id),
                       {{"status", 500}, {"body", "{\"error\":\"Snoozing is resting.\"}"}});
-        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id), MessageAction::Snooze,
+        await(snoozeMessage(*shared->store, host, *findMessage(*shared->store, id),
+                            MessageAction::Snooze,
                             fixedLater(QDateTime::currentDateTime().addDays(1))));
         QCOMPARE(host->notices.size(), 1);
         QCOMPARE(host->notices[0].text, QStringLiteral("Snoozing is resting."));

@@ -1,6 +1,6 @@
 #include "client/organize/preferences.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

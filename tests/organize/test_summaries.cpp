@@ -4,8 +4,8 @@
 #include "client/organize/summaries.h"
 #include "client/reader/ui/summary_bar.h"
 #include "client/reader/ui/translation_pane.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 // conversation a message belongs to.
 #include "client/reader/conversation.h"
 #include "client/reader/open_message.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

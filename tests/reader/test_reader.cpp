@@ -11,8 +11,8 @@
 #include "client/store/combined_views.h"
 #include "client/theme/palette.h"
 #include "client/widgets/tool_button.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -125,8 +125,8 @@ private slots:
         Record message = inboxOf({1})[0];
         message.setBool("flagged", true);
         message.setText("snoozed_until", QStringLiteral("2999-01-01T00:00:00Z"));
-        ToolbarPlan plan = planToolbar(f.store, message, WidthClass::Medium, ReaderPlace::Pane,
-                                       BackButton::Shown);
+        ToolbarPlan plan =
+            planToolbar(f.store, message, WidthClass::Medium, ReaderPlace::Pane, BackButton::Shown);
         QStringList labels = labelsOf(plan.entries);
         QCOMPARE(labels.first(), QStringLiteral("Back"));
         QVERIFY(labels.contains("Unsnooze") && labels.contains("Clear flag"));
@@ -363,18 +363,17 @@ private slots:
         QTest::newRow("preview") << QByteArray("{\"preview\":\"Short\",\"body\":\"Long\"}")
                                  << "Short"
                                  << "Short";
-        QTest::newRow("no preview") << QByteArray("{\"body\":\" Long\\n body \"}")
-                                    << "Long body"
+        QTest::newRow("no preview") << QByteArray("{\"body\":\" Long\\n body \"}") << "Long body"
                                     << "Long body";
-        QTest::newRow("null preview") << QByteArray("{\"preview\":null,\"body\":\"Long\"}")
-                                      << "Long"
-                                      << "Long";
-        QTest::newRow("blank preview") << QByteArray("{\"preview\":\" \",\"body\":\"Long\"}")
-                                       << "No preview available"
-                                       << "";
-        QTest::newRow("no-break spaces") << QByteArray("{\"preview\":\"a\\u00a0\\u00a0b\"}")
-                                         << "a b"
-                                         << "a b";
+        QTest::newRow("null preview")
+            << QByteArray("{\"preview\":null,\"body\":\"Long\"}") << "Long"
+            << "Long";
+        QTest::newRow("blank preview")
+            << QByteArray("{\"preview\":\" \",\"body\":\"Long\"}") << "No preview available"
+            << "";
+        QTest::newRow("no-break spaces")
+            << QByteArray("{\"preview\":\"a\\u00a0\\u00a0b\"}") << "a b"
+            << "a b";
     }
     void previewOrBody() {
         QFETCH(QByteArray, json);

@@ -5,8 +5,8 @@
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
-#include "tests/support/message_fixtures.h"
 #include "tests/support/fakes.h"
+#include "tests/support/message_fixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -282,7 +282,8 @@ void ServiceActions::attachmentLinksWorkWithoutTokenAndAreSigned() {
     QCOMPARE(download.contentType, "application/pdf");
 
     // Scriptable types are only ever offered as downloads.
-    const std::string page = files[2]["url"].get<std::string>().substr(service_.origin().toStdString().size());
+    const std::string page =
+        files[2]["url"].get<std::string>().substr(service_.origin().toStdString().size());
     QCOMPARE(service_.get(page).contentType, "application/octet-stream");
 
     // Any change to the signed parts is refused.

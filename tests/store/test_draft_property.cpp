@@ -2,8 +2,8 @@
 // device, refusals, lost connections, expired sessions). After every step, every text the user
 // saved last into a draft must still be held: on the device or by the service.
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QRandomGenerator>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "client/store/drafts.h"
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -239,8 +239,7 @@ private slots:
         emptySubject.remove("subject");
         QJsonObject blankSubject = base;
         blankSubject["subject"] = "";
-        QTest::newRow("absent subject differs from empty")
-            << emptySubject << blankSubject << false;
+        QTest::newRow("absent subject differs from empty") << emptySubject << blankSubject << false;
         QJsonObject otherBody = base;
         otherBody["body"] = "c";
         QTest::newRow("body differs") << base << otherBody << false;

@@ -1,8 +1,8 @@
 #include "client/later/snoozing.h"
 #include "client/store/mail_store_p.h"
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

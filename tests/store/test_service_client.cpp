@@ -67,21 +67,21 @@ private slots:
                                        << "Something went wrong. Try again.";
         QTest::newRow("200 list") << 200 << QByteArray("application/json") << QByteArray("[]")
                                   << "Tarnwick could not be reached. Try again.";
-        QTest::newRow("html error page") << 502 << QByteArray("text/html")
-                                         << QByteArray("<html>Bad gateway</html>")
-                                         << "Tarnwick could not be reached. Try again.";
-        QTest::newRow("number as error") << 500 << QByteArray("application/json")
-                                         << QByteArray("{\"error\":42}") << "42";
-        QTest::newRow("true as error") << 400 << QByteArray("application/json")
-                                       << QByteArray("{\"error\":true}") << "true";
-        QTest::newRow("fraction as error") << 400 << QByteArray("application/json")
-                                           << QByteArray("{\"error\":1.5}") << "1.5";
-        QTest::newRow("null error") << 500 << QByteArray("application/json")
-                                    << QByteArray("{\"error\":null}")
-                                    << "Something went wrong. Try again.";
-        QTest::newRow("empty error") << 500 << QByteArray("application/json")
-                                     << QByteArray("{\"error\":\"\"}")
-                                     << "Something went wrong. Try again.";
+        QTest::newRow("html error page")
+            << 502 << QByteArray("text/html") << QByteArray("<html>Bad gateway</html>")
+            << "Tarnwick could not be reached. Try again.";
+        QTest::newRow("number as error")
+            << 500 << QByteArray("application/json") << QByteArray("{\"error\":42}") << "42";
+        QTest::newRow("true as error")
+            << 400 << QByteArray("application/json") << QByteArray("{\"error\":true}") << "true";
+        QTest::newRow("fraction as error")
+            << 400 << QByteArray("application/json") << QByteArray("{\"error\":1.5}") << "1.5";
+        QTest::newRow("null error")
+            << 500 << QByteArray("application/json") << QByteArray("{\"error\":null}")
+            << "Something went wrong. Try again.";
+        QTest::newRow("empty error")
+            << 500 << QByteArray("application/json") << QByteArray("{\"error\":\"\"}")
+            << "Something went wrong. Try again.";
         QTest::newRow("latin-1 json") << 400 << QByteArray("application/json; charset=iso-8859-1")
                                       << QByteArray("{\"error\":\"Caf\xe9\"}") << "Café";
     }

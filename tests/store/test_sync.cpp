@@ -1,7 +1,7 @@
 #include "client/store/mail_store_p.h"
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

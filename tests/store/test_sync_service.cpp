@@ -2,9 +2,9 @@
 // delivered mail, announce it once, and keep the mail through faults.
 #include "client/service/errors.h"
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/service_process.h"
+#include "tests/support/store_fixture.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "client/store/sync.h"
-#include "tests/support/store_fixture.h"
 #include "tests/support/await.h"
+#include "tests/support/store_fixture.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -33,7 +33,9 @@ QCoro::Task<> RecordingNotifier::initialize(QString, QString) {
     co_return;
 }
 
-QCoro::Task<bool> RecordingNotifier::requestPermission() { co_return permission; }
+QCoro::Task<bool> RecordingNotifier::requestPermission() {
+    co_return permission;
+}
 
 QCoro::Task<> RecordingNotifier::show(int id, QString title, QString body) {
     shown.append({id, title, body});

@@ -31,9 +31,8 @@ ScriptableServer::ScriptableServer() : m_server(std::make_unique<httplib::Server
             std::this_thread::sleep_for(canned.delay);
         if (canned.drop) {
             // A provider that gives up at once makes the server close the connection mid-reply.
-            response.set_content_provider(
-                100, "application/json",
-                [](size_t, size_t, httplib::DataSink&) { return false; });
+            response.set_content_provider(100, "application/json",
+                                          [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
         response.status = canned.status;
@@ -62,7 +61,8 @@ QString ScriptableServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
-void ScriptableServer::reply(const std::string& method, const std::string& path, CannedReply answer) {
+void ScriptableServer::reply(const std::string& method, const std::string& path,
+                             CannedReply answer) {
     std::lock_guard lock(m_mutex);
     m_canned[method + " " + path].push_back(std::move(answer));
 }

@@ -47,7 +47,7 @@ public:
     ScriptableServer();
     ~ScriptableServer();
 
-    QString origin() const;  // "http://127.0.0.1:PORT"
+    QString origin() const; // "http://127.0.0.1:PORT"
     void reply(const std::string& method, const std::string& path, CannedReply answer);
     void replyWith(const std::string& method, const std::string& path,
                    std::function<CannedReply(const SeenRequest&)> handler);

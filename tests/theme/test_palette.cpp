@@ -67,9 +67,9 @@ private slots:
         const QList<Argb> expected{dark.brand,     dark.brandDark, dark.ink,     dark.sub,
                                    dark.faint,     dark.line,      dark.canvas,  dark.rail,
                                    dark.selection, dark.hoverTint, dark.flagRed, dark.surface};
-        const QList<Argb> got{brand(),     brandDark(), ink(),     sub(),     faint(),   line(),
-                              canvas(),    rail(),      selection(), hoverTint(), flagRed(),
-                              surface()};
+        const QList<Argb> got{brand(),     brandDark(), ink(),     sub(),
+                              faint(),     line(),      canvas(),  rail(),
+                              selection(), hoverTint(), flagRed(), surface()};
         QCOMPARE(got, expected);
         QCOMPARE(&tarnwick::palette(), &Palette::dark());
         setCurrentPalette(Brightness::light);

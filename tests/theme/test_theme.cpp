@@ -1,6 +1,6 @@
-#include "client/widgets/icons.h"
 #include "client/theme/ui/system_brightness.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/icons.h"
 
 #include <QFontMetrics>
 #include <QRawFont>

@@ -2,8 +2,8 @@
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
-#include "tests/support/message_fixtures.h"
 #include "tests/support/fakes.h"
+#include "tests/support/message_fixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -42,18 +42,17 @@ QCoro::Task<bool> Compose::persistDraft(DraftUpload upload) {
     // The step holds the chain too: a save outlives a window that goes away meanwhile.
     auto saves = m_saves;
     auto step = [self = QPointer<Compose>(this), store = &m_store, draft = m_draft,
-                 lastResult = m_lastSaveResult, fields, upload, edits, saves] {
-        return saveStep(self, store, draft, lastResult, fields, upload, edits);
-    };
+                 lastResult = m_lastSaveResult, fields, upload, edits,
+                 saves] { return saveStep(self, store, draft, lastResult, fields, upload, edits); };
     // Each save waits for the one before, so it builds on the version that one got back.
     const bool saved = co_await saves->run(std::move(step));
     co_return saved;
 }
 
 QCoro::Task<bool> Compose::saveStep(QPointer<Compose> self, MailStore* store,
-                                     std::shared_ptr<std::optional<Record>> draft,
-                                     std::shared_ptr<bool> lastResult, ComposedDraft fields,
-                                     DraftUpload upload, int edits) {
+                                    std::shared_ptr<std::optional<Record>> draft,
+                                    std::shared_ptr<bool> lastResult, ComposedDraft fields,
+                                    DraftUpload upload, int edits) {
     bool saved = false;
     try {
         Record stored = co_await saveComposedDraft(*store, *draft, fields, upload);

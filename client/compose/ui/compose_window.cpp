@@ -163,13 +163,13 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     row->addWidget(m_sendSpinner);
 
     m_sendLaterButton = new ToolButton(compose_icons::sendLater, tr("Send later"),
-                                        LabelShown::TooltipOnly, std::nullopt, bar);
+                                       LabelShown::TooltipOnly, std::nullopt, bar);
     m_sendLaterButton->setObjectName(QStringLiteral("sendLater"));
     connect(m_sendLaterButton, &QToolButton::clicked, this, [this] { detach(sendLater()); });
     row->addWidget(m_sendLaterButton);
 
     m_attachButton = new ToolButton(compose_icons::attach, tr("Attach files"),
-                                     LabelShown::TooltipOnly, std::nullopt, bar);
+                                    LabelShown::TooltipOnly, std::nullopt, bar);
     m_attachButton->setObjectName(QStringLiteral("attach"));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { detach(attachFiles()); });
     row->addWidget(m_attachButton);
@@ -190,7 +190,7 @@ void Compose::buildTopBar(QVBoxLayout* column, const QString& title) {
     row->addWidget(m_stateLabel);
 
     m_saveAndCloseButton = new ToolButton(compose_icons::saveAndClose, tr("Save draft and close"),
-                                           LabelShown::TooltipOnly, sub(), bar);
+                                          LabelShown::TooltipOnly, sub(), bar);
     m_saveAndCloseButton->setObjectName(QStringLiteral("saveAndClose"));
     connect(m_saveAndCloseButton, &QToolButton::clicked, this, [this] { detach(saveAndClose()); });
     row->addWidget(m_saveAndCloseButton);

@@ -33,9 +33,10 @@ class MailStore;
 class BusySpinner;
 
 namespace texts {
-inline const QString couldNotSaveDraftOnDevice =
-    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Could not save this draft on this device. Try again."));
-inline const QString addRecipientAndMessage = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Add a recipient and a message."));
+inline const QString couldNotSaveDraftOnDevice = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("texts", "Could not save this draft on this device. Try again."));
+inline const QString addRecipientAndMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Add a recipient and a message."));
 } // namespace texts
 
 // The compose window: writes a new message, a reply, a forward, or continues a draft. It keeps
@@ -81,9 +82,9 @@ private:
     void changed();
     QCoro::Task<bool> persistDraft(DraftUpload upload = DraftUpload::Start);
     static QCoro::Task<bool> saveStep(QPointer<Compose> self, MailStore* store,
-                                       std::shared_ptr<std::optional<Record>> draft,
-                                       std::shared_ptr<bool> lastResult, ComposedDraft fields,
-                                       DraftUpload upload, int edits);
+                                      std::shared_ptr<std::optional<Record>> draft,
+                                      std::shared_ptr<bool> lastResult, ComposedDraft fields,
+                                      DraftUpload upload, int edits);
     QCoro::Task<> closeSaving();
     QCoro::Task<> saveAndClose();
     void onApplicationState(Qt::ApplicationState state);

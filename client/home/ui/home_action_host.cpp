@@ -1,9 +1,9 @@
 #include "client/home/ui/home_action_host.h"
 
-#include "client/home/ui/notice_bar.h"
-#include "client/reader/ui/move_folder_dialog.h"
 #include "client/base/async.h"
+#include "client/home/ui/notice_bar.h"
 #include "client/organize/ui/rule_editor.h"
+#include "client/reader/ui/move_folder_dialog.h"
 #include "client/service/errors.h"
 
 #include <QMessageBox>
@@ -39,8 +39,7 @@ void HomeActionHost::editRule(Record rule) {
 void HomeActionHost::snoozeMessage(Record message, MessageAction action) {
     if (action == MessageAction::Snooze && !m_later.pick)
         return;
-    detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), action,
-                                   m_later));
+    detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), action, m_later));
 }
 
 // Replies and forwards open the compose window with their feature.

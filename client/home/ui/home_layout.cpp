@@ -12,6 +12,8 @@ HomeLayout homeLayoutFor(int width) {
     return HomeLayout::Wide;
 }
 
-int listWidthFor(int width) { return std::clamp(width * 3 / 10, 320, 400); }
+int listWidthFor(int width) {
+    return std::clamp(width * 3 / 10, 320, 400);
+}
 
 } // namespace tarnwick

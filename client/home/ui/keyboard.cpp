@@ -32,8 +32,8 @@ bool messageKey(const QKeyEvent* event, const KeyBindings& bindings) {
         return false;
     if (typingInTextField())
         return false;
-    constexpr auto held = Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier |
-                          Qt::ShiftModifier;
+    constexpr auto held =
+        Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
     if (event->modifiers() & held)
         return false;
     auto action = bindings.constFind(event->key());

@@ -20,6 +20,8 @@ QString listScope(const MailStore& store);
 QString listSummary(const MailStore& store, const RecordList& visible);
 
 // Rows carry their mailbox chip exactly when the view spans several mailboxes.
-inline bool showAccountChips(const MailStore& store) { return listScope(store).isEmpty(); }
+inline bool showAccountChips(const MailStore& store) {
+    return listScope(store).isEmpty();
+}
 
 } // namespace tarnwick

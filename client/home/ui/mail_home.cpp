@@ -6,6 +6,7 @@
 #include "client/base/message_facts.h"
 #include "client/base/shown_text.h"
 #include "client/base/vault_keys.h"
+#include "client/compose/ui/compose_window.h"
 #include "client/home/ui/home_action_host.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_list_pane.h"
@@ -14,13 +15,10 @@
 #include "client/home/ui/sidebar.h"
 #include "client/home/ui/slide_panel.h"
 #include "client/home/ui/top_bar.h"
-#include "client/notify/notifications.h"
-#include "client/platform/platform.h"
-#include "client/base/vault_keys.h"
-#include "client/compose/ui/compose_window.h"
 #include "client/later/later_times.h"
 #include "client/later/ui/pick_later.h"
 #include "client/notify/notifications.h"
+#include "client/platform/platform.h"
 #include "client/reader/open_message.h"
 #include "client/reader/ui/reader.h"
 #include "client/session/ui/sign_out_dialog.h"
@@ -63,10 +61,11 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     setObjectName(QStringLiteral("mailHome"));
     setFocusPolicy(Qt::StrongFocus);
     buildWindow();
-    m_actions = std::make_shared<HomeActionHost>(m_store, m_notices);
+    auto actions = std::make_shared<HomeActionHost>(m_store, m_notices);
     // Snoozing asks for its time with the same choices as sending later.
-    m_actions->setLaterTimes({[this](QString title) { return pickLater(window(), std::move(title)); },
-                              [](const QDateTime& time) { return laterLabel(time); }});
+    actions->setLaterTimes({[this](QString title) { return pickLater(window(), std::move(title)); },
+                            [](const QDateTime& time) { return laterLabel(time); }});
+    m_actions = std::move(actions);
     buildShortcuts();
     m_keys = singleKeys();
     qApp->installEventFilter(this);
@@ -113,9 +112,9 @@ void MailHome::buildWindow() {
     m_sidebarColumn->setFixedWidth(wideSidebarWidth);
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
-    m_sidebar = new Sidebar(
-        m_store, {[this](const QString& view) { pick(view); }, [this] { compose(); }},
-        m_sidebarColumn);
+    m_sidebar =
+        new Sidebar(m_store, {[this](const QString& view) { pick(view); }, [this] { compose(); }},
+                    m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
     row->addWidget(m_sidebarDivider = makeDivider(Qt::Vertical, m_body));

@@ -30,7 +30,9 @@ void SlidePanel::open() {
         first->setFocus(Qt::TabFocusReason);
 }
 
-void SlidePanel::close() { hide(); }
+void SlidePanel::close() {
+    hide();
+}
 
 void SlidePanel::fitParent() {
     setGeometry(parentWidget()->rect());

@@ -77,7 +77,8 @@ QCoro::Task<Chosen> chooseFixed(QWidget* context, const QString& title, const QD
         column->addWidget(option);
     }
     column->addWidget(makeDivider(Qt::Horizontal, dialog));
-    QPushButton* byHand = optionButton(QCoreApplication::translate("PickLater", "Pick date and time…"), {}, dialog);
+    QPushButton* byHand =
+        optionButton(QCoreApplication::translate("PickLater", "Pick date and time…"), {}, dialog);
     QObject::connect(byHand, &QPushButton::clicked, dialog, [dialog, chosen] {
         chosen->pickByHand = true;
         dialog->accept();

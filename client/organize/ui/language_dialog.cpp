@@ -53,8 +53,9 @@ public:
         button->setAutoRaise(true);
         button->setIcon(favourite ? makeIcon(organize_icons::star, themeColor(brand()))
                                   : makeIcon(organize_icons::starOutline, themeColor(faint())));
-        const QString tip = favourite ? QCoreApplication::translate("LanguageDialog", "Remove from favourites")
-                                      : QCoreApplication::translate("LanguageDialog", "Add to favourites");
+        const QString tip =
+            favourite ? QCoreApplication::translate("LanguageDialog", "Remove from favourites")
+                      : QCoreApplication::translate("LanguageDialog", "Add to favourites");
         button->setToolTip(tip);
         button->setAccessibleName(tip);
         QObject::connect(button, &QToolButton::clicked, std::move(star));

@@ -15,7 +15,8 @@ class MailStore;
 // The translation languages, favourites first, each with a star that adds it to the
 // favourites or removes it; the default language is marked. Yields the language clicked, or
 // nothing when cancelled.
-QCoro::Task<std::optional<QString>> pickLanguage(QWidget* parent, MailStore& store,
-                                                 QString title = QCoreApplication::translate("LanguageDialog", "Translate to"));
+QCoro::Task<std::optional<QString>>
+pickLanguage(QWidget* parent, MailStore& store,
+             QString title = QCoreApplication::translate("LanguageDialog", "Translate to"));
 
 } // namespace tarnwick

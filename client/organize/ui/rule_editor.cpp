@@ -9,8 +9,8 @@
 #include "client/theme/ui/theme.h"
 #include "client/widgets/text_style.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -60,7 +60,8 @@ QString idText(const Record& record) {
 RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* parent)
     : QDialog(parent), m_store(store), m_rule(std::move(rule)) {
     const bool isNew = !m_rule || !m_rule->contains("id");
-    setWindowTitle(isNew ? QCoreApplication::translate("RuleEditor", "New rule") : QCoreApplication::translate("RuleEditor", "Edit rule"));
+    setWindowTitle(isNew ? QCoreApplication::translate("RuleEditor", "New rule")
+                         : QCoreApplication::translate("RuleEditor", "Edit rule"));
     if (m_rule) {
         m_mailboxId = m_rule->integer("mailbox_id");
         if (m_rule->contains("folder") && !m_rule->text("folder").isEmpty()) {
@@ -92,8 +93,9 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
     m_folderRow = labelledRow(QCoreApplication::translate("RuleEditor", "Folder"), folderHolder);
     column->addWidget(m_folderRow);
     m_deleteNote = smallText(
-        QCoreApplication::translate("RuleEditor", "Matching mail goes to the account’s Trash, never deleted for good."), sub(),
-        12, this);
+        QCoreApplication::translate(
+            "RuleEditor", "Matching mail goes to the account’s Trash, never deleted for good."),
+        sub(), 12, this);
     column->addWidget(m_deleteNote);
     m_error = smallText({}, flagRed(), 12.5, this);
     column->addWidget(m_error);
@@ -189,15 +191,18 @@ void RuleEditor::showFolderLine() {
         return;
     case FolderState::ChooseAccount:
         m_folderLine->addWidget(
-            smallText(QCoreApplication::translate("RuleEditor", "Choose one account first: folders belong to an account."),
+            smallText(QCoreApplication::translate(
+                          "RuleEditor", "Choose one account first: folders belong to an account."),
                       flagRed(), 12.5, this));
         return;
     case FolderState::Loading:
-        m_folderLine->addWidget(smallText(QCoreApplication::translate("RuleEditor", "Loading folders…"), faint(), 12.5, this));
+        m_folderLine->addWidget(smallText(
+            QCoreApplication::translate("RuleEditor", "Loading folders…"), faint(), 12.5, this));
         return;
     case FolderState::Failed:
         m_folderLine->addWidget(
-            smallText(QCoreApplication::translate("RuleEditor", "Could not load folders."), faint(), 12.5, this));
+            smallText(QCoreApplication::translate("RuleEditor", "Could not load folders."), faint(),
+                      12.5, this));
         return;
     case FolderState::Loaded:
         break;
@@ -220,7 +225,8 @@ void RuleEditor::showState() {
     m_deleteNote->setVisible(m_action->currentData().toString() == u"delete");
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());
-    m_saveButton->setText(m_saving ? QCoreApplication::translate("RuleEditor", "Saving…") : QCoreApplication::translate("RuleEditor", "Save"));
+    m_saveButton->setText(m_saving ? QCoreApplication::translate("RuleEditor", "Saving…")
+                                   : QCoreApplication::translate("RuleEditor", "Save"));
     m_saveButton->setEnabled(!m_saving);
     m_cancelButton->setEnabled(!m_saving);
     adjustSize();

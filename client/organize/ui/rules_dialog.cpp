@@ -11,8 +11,8 @@
 #include "client/widgets/icons.h"
 #include "client/widgets/text_style.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -55,7 +55,8 @@ private:
 };
 
 QString usedText(const Record& rule) {
-    return QCoreApplication::translate("RulesDialog", "Used %1 times").arg(rule.integer("hits").value_or(0));
+    return QCoreApplication::translate("RulesDialog", "Used %1 times")
+        .arg(rule.integer("hits").value_or(0));
 }
 
 QString appliedText(int count) {
@@ -81,10 +82,12 @@ RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m
     auto* content = new QWidget(m_pages);
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(textLine(QCoreApplication::translate("RulesDialog", "Rules act on new mail as it arrives, even when the "
+    lines->addWidget(
+        textLine(QCoreApplication::translate("RulesDialog",
+                                             "Rules act on new mail as it arrives, even when the "
                                              "app is closed. Apply now runs a rule on what is "
                                              "already in your inbox."),
-                              sub(), 12.5, content));
+                 sub(), 12.5, content));
     m_error = textLine({}, flagRed(), 12.5, content);
     m_notice = textLine({}, brand(), 12.5, content);
     lines->addWidget(m_error);
@@ -105,7 +108,8 @@ RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m
     actions->addStretch(1);
     auto* close = new QPushButton(QCoreApplication::translate("RulesDialog", "Close"), this);
     setButtonKind(close, ButtonKind::Text);
-    auto* add = new QPushButton(makeIcon(Icon::Add, Qt::white), QCoreApplication::translate("RulesDialog", "New rule"), this);
+    auto* add = new QPushButton(makeIcon(Icon::Add, Qt::white),
+                                QCoreApplication::translate("RulesDialog", "New rule"), this);
     setButtonKind(add, ButtonKind::Filled);
     actions->addWidget(close);
     actions->addWidget(add);
@@ -233,7 +237,8 @@ void RulesDialog::showRules() {
     }
     QWidget* holder = m_list->parentWidget();
     if (m_rules->empty()) {
-        auto* empty = textLine(QCoreApplication::translate("RulesDialog", "No rules yet."), faint(), 13, holder);
+        auto* empty = textLine(QCoreApplication::translate("RulesDialog", "No rules yet."), faint(),
+                               13, holder);
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty, 1);
         return;

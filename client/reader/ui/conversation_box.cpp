@@ -2,6 +2,7 @@
 
 #include "client/base/async.h"
 #include "client/base/message_facts.h"
+#include "client/base/message_preview.h"
 #include "client/base/person.h"
 #include "client/format/date_labels.h"
 #include "client/reader/conversation.h"
@@ -11,9 +12,6 @@
 #include "client/widgets/eliding_label.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
-#include "client/base/message_facts.h"
-#include "client/base/message_preview.h"
-#include "client/theme/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -135,8 +135,8 @@ QCoro::Task<> pickAndTranslate(QPointer<QWidget> window, MailStore& store, qint6
 }
 
 QCoro::Task<> pickDefault(QPointer<QWidget> window, MailStore& store) {
-    std::optional<QString> language =
-        co_await pickLanguage(window, store, QCoreApplication::translate("Summary", "Default translation language"));
+    std::optional<QString> language = co_await pickLanguage(
+        window, store, QCoreApplication::translate("Summary", "Default translation language"));
     if (!language)
         co_return;
     QJsonObject change;
@@ -147,11 +147,11 @@ QCoro::Task<> pickDefault(QPointer<QWidget> window, MailStore& store) {
 } // namespace
 
 QCoro::Task<> translateMessage(QWidget* window, MailStore& store, qint64 id,
-                         std::optional<QString> language) {
+                               std::optional<QString> language) {
     QString chosen = language.value_or(Organizing::translateTo(store));
     if (chosen.isEmpty()) {
-        std::optional<QString> picked =
-            co_await pickLanguage(window, store, QCoreApplication::translate("Summary", "Translate messages to"));
+        std::optional<QString> picked = co_await pickLanguage(
+            window, store, QCoreApplication::translate("Summary", "Translate messages to"));
         if (!picked)
             co_return;
         chosen = *picked;
@@ -194,14 +194,17 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
         weight = TextWeight::Bold;
     } else {
         // Short mail offers translation only.
-        headline = worth ? QCoreApplication::translate("Summary", "Long message?") : QCoreApplication::translate("Summary", "Translation");
+        headline = worth ? QCoreApplication::translate("Summary", "Long message?")
+                         : QCoreApplication::translate("Summary", "Translation");
     }
     m_headline = new ElidingLabel(headline, this);
     styleText(m_headline, colour, 13, weight);
     row->addWidget(m_headline, 1);
     if (!summary.isEmpty()) {
-        m_fold = folded ? iconButton(Icon::ExpandMore, sub(), QCoreApplication::translate("Summary", "Show summary"), this)
-                        : iconButton(Icon::ExpandLess, sub(), QCoreApplication::translate("Summary", "Hide summary"), this);
+        m_fold = folded ? iconButton(Icon::ExpandMore, sub(),
+                                     QCoreApplication::translate("Summary", "Show summary"), this)
+                        : iconButton(Icon::ExpandLess, sub(),
+                                     QCoreApplication::translate("Summary", "Hide summary"), this);
         MailStore* shared = &m_store;
         connect(m_fold, &QToolButton::clicked, this,
                 [shared, folded] { detach(Organizing::foldSummaries(*shared, !folded)); });
@@ -209,8 +212,9 @@ Summary::Summary(MailStore& store, Record message, QWidget* parent)
     }
     if (worth && summary.isEmpty()) {
         const bool running = m_message.isTrue("summarizing");
-        m_summarize = textButton(
-            running ? QCoreApplication::translate("Summary", "Summarizing…") : QCoreApplication::translate("Summary", "Summarize"), this);
+        m_summarize = textButton(running ? QCoreApplication::translate("Summary", "Summarizing…")
+                                         : QCoreApplication::translate("Summary", "Summarize"),
+                                 this);
         m_summarize->setEnabled(!running);
         MailStore* shared = &m_store;
         connect(m_summarize, &QPushButton::clicked, this,
@@ -259,11 +263,12 @@ QWidget* Summary::makeTranslateButton() {
     m_translate->setEnabled(!translating);
     QPointer<QWidget> window = this->window();
     MailStore* shared = &m_store;
-    connect(m_translate, &QPushButton::clicked, this,
-            [window, shared, id = m_id] { detach(translateMessage(window, *shared, id, std::nullopt)); });
+    connect(m_translate, &QPushButton::clicked, this, [window, shared, id = m_id] {
+        detach(translateMessage(window, *shared, id, std::nullopt));
+    });
     line->addWidget(m_translate);
-    m_languages =
-        iconButton(organize_icons::dropDown, brand(), QCoreApplication::translate("Summary", "Other languages"), control);
+    m_languages = iconButton(organize_icons::dropDown, brand(),
+                             QCoreApplication::translate("Summary", "Other languages"), control);
     m_languages->setEnabled(!translating);
     connect(m_languages, &QToolButton::clicked, this, [this] {
         auto* menu = new QMenu(this->window());
@@ -278,8 +283,10 @@ QWidget* Summary::makeTranslateButton() {
         }
         if (!languages.isEmpty())
             menu->addSeparator();
-        menu->addAction(QCoreApplication::translate("Summary", "Other language…"))->setData(otherLanguage);
-        menu->addAction(QCoreApplication::translate("Summary", "Set default language…"))->setData(setDefault);
+        menu->addAction(QCoreApplication::translate("Summary", "Other language…"))
+            ->setData(otherLanguage);
+        menu->addAction(QCoreApplication::translate("Summary", "Set default language…"))
+            ->setData(setDefault);
         QPointer<Summary> bar(this);
         connect(menu, &QMenu::triggered, menu, [bar](QAction* chosen) {
             if (bar)

@@ -55,6 +55,6 @@ private:
 // Translates the message into `language`, or into the default one when none is given; with
 // no default, asks for one first and keeps it as the default and a favourite.
 QCoro::Task<> translateMessage(QWidget* window, MailStore& store, qint64 id,
-                         std::optional<QString> language);
+                               std::optional<QString> language);
 
 } // namespace tarnwick

@@ -39,10 +39,13 @@ ToolEntry divider() {
 }
 
 QList<ToolEntry> firstGroup(const Record& message) {
-    return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move"), reader_icons::move, MessageAction::Move),
-            isSnoozed(message) ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Unsnooze"), reader_icons::unsnooze, MessageAction::Unsnooze)
-                               : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Snooze"), Icon::Snooze, MessageAction::Snooze),
-            button(QT_TRANSLATE_NOOP("ToolbarPlan", "Make a rule"), Icon::Rule, MessageAction::Rule)};
+    return {
+        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move"), reader_icons::move, MessageAction::Move),
+        isSnoozed(message) ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Unsnooze"),
+                                    reader_icons::unsnooze, MessageAction::Unsnooze)
+                           : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Snooze"), Icon::Snooze,
+                                    MessageAction::Snooze),
+        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Make a rule"), Icon::Rule, MessageAction::Rule)};
 }
 
 QList<ToolEntry> secondGroup(const Record& message) {
@@ -59,19 +62,26 @@ QList<ToolEntry> secondGroup(const Record& message) {
 QList<ToolEntry> movingGroup(const MailStore& store, const Record& message, WidthClass width,
                              ReaderPlace place) {
     if (combinedArchiveOpen(store))
-        return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox), divider()};
+        return {button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox,
+                       MessageAction::Inbox),
+                divider()};
     if (message.isTrue("live")) {
         QList<ToolEntry> group{combinedJunkOpen(store)
-                                   ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Not junk"), Icon::Inbox, MessageAction::Inbox)
-                                   : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"), Icon::Inbox, MessageAction::Inbox)};
+                                   ? button(QT_TRANSLATE_NOOP("ToolbarPlan", "Not junk"),
+                                            Icon::Inbox, MessageAction::Inbox)
+                                   : button(QT_TRANSLATE_NOOP("ToolbarPlan", "Move to Inbox"),
+                                            Icon::Inbox, MessageAction::Inbox)};
         if (!combinedTrashOpen(store))
-            group << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete);
+            group << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline,
+                            MessageAction::Delete);
         return group << divider();
     }
     if (isSent(message))
         return {};
-    QList<ToolEntry> group{button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline, MessageAction::Delete),
-                           button(QT_TRANSLATE_NOOP("ToolbarPlan", "Archive"), Icon::Archive, MessageAction::Archive)};
+    QList<ToolEntry> group{
+        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Delete"), Icon::DeleteOutline,
+               MessageAction::Delete),
+        button(QT_TRANSLATE_NOOP("ToolbarPlan", "Archive"), Icon::Archive, MessageAction::Archive)};
     if (width != WidthClass::Narrow && place == ReaderPlace::Pane)
         group << firstGroup(message);
     return group << divider();
@@ -81,7 +91,8 @@ QList<ToolEntry> moreMenu(const Record& message, ReaderPlace place) {
     QList<ToolEntry> menu;
     if (place == ReaderPlace::Pane && !message.isTrue("live") && !isSent(message))
         menu << firstGroup(message);
-    menu << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
+    menu << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll,
+                   MessageAction::ReplyAll);
     return menu << secondGroup(message);
 }
 
@@ -101,10 +112,13 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
         plan.entries << entry(ToolEntry::Kind::Back, QT_TRANSLATE_NOOP("ToolbarPlan", "Back"),
                               Icon::ArrowBack);
     plan.entries << movingGroup(store, message, width, place);
-    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply"), reader_icons::reply, MessageAction::Reply);
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply"), reader_icons::reply,
+                           MessageAction::Reply);
     if (width != WidthClass::Narrow)
-        plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"), reader_icons::replyAll, MessageAction::ReplyAll);
-    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Forward"), reader_icons::forward, MessageAction::Forward);
+        plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Reply all"),
+                               reader_icons::replyAll, MessageAction::ReplyAll);
+    plan.entries << button(QT_TRANSLATE_NOOP("ToolbarPlan", "Forward"), reader_icons::forward,
+                           MessageAction::Forward);
     if (!combinedArchiveOpen(store)) {
         if (width == WidthClass::Narrow) {
             plan.entries << entry(ToolEntry::Kind::More, QT_TRANSLATE_NOOP("ToolbarPlan", "More"),

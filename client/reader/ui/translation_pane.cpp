@@ -49,11 +49,13 @@ Translation::Translation(MailStore& store, Record message, QWidget* parent) : QW
     header->addWidget(icon);
     // The service translates with a rule-based engine: the line says it was done by machine
     // without naming a kind of model.
-    auto* who = new QLabel(
-        QCoreApplication::translate("Translation", "Translated to ") + language + QStringLiteral(" automatically"), this);
+    auto* who = new QLabel(QCoreApplication::translate("Translation", "Translated to ") + language +
+                               QStringLiteral(" automatically"),
+                           this);
     styleText(who, sub(), 12.5);
     header->addWidget(who, 1);
-    auto* original = new QPushButton(QCoreApplication::translate("Translation", "Show original"), this);
+    auto* original =
+        new QPushButton(QCoreApplication::translate("Translation", "Show original"), this);
     setButtonKind(original, ButtonKind::Text);
     const qint64 id = message.integer("id").value_or(0);
     connect(original, &QPushButton::clicked, this,

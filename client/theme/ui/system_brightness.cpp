@@ -21,8 +21,7 @@ const QString colorSchemeKey = QStringLiteral("color-scheme");
 constexpr int portalTimeoutMs = 300;
 
 Brightness fromLightness(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                              : Brightness::light;
+    return palette.color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
 }
 
 // The portal wraps the value in one or two variants depending on its version.

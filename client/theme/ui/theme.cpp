@@ -70,10 +70,18 @@ QFont uiFont(qreal pixelSize, Weight weight) {
     // Sizes are logical pixels; at the toolkit's reference 96 dpi a point is 4/3 pixel.
     font.setPointSizeF(pixelSize * 0.75);
     switch (weight) {
-    case Weight::Regular: font.setWeight(QFont::Normal); break;
-    case Weight::Medium: font.setWeight(QFont::Medium); break;
-    case Weight::SemiBold: font.setWeight(QFont::DemiBold); break;
-    case Weight::Bold: font.setWeight(QFont::Bold); break;
+    case Weight::Regular:
+        font.setWeight(QFont::Normal);
+        break;
+    case Weight::Medium:
+        font.setWeight(QFont::Medium);
+        break;
+    case Weight::SemiBold:
+        font.setWeight(QFont::DemiBold);
+        break;
+    case Weight::Bold:
+        font.setWeight(QFont::Bold);
+        break;
     }
     return font;
 }

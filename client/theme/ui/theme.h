@@ -14,7 +14,9 @@ class QWidget;
 namespace tarnwick {
 
 // A palette colour as a QColor (keeps the alpha channel, unlike QColor(QRgb)).
-inline QColor themeColor(Argb argb) { return QColor::fromRgba(argb); }
+inline QColor themeColor(Argb argb) {
+    return QColor::fromRgba(argb);
+}
 QColor withAlpha(Argb argb, qreal opacity);
 
 // The toolkit theme of one brightness: the widget palette and the application style sheet.

@@ -27,7 +27,9 @@ public:
 };
 
 // Style sheets take point sizes; the theme's sizes are logical pixels.
-QString points(qreal pixels) { return QString::number(pixels * 0.75) + QStringLiteral("pt"); }
+QString points(qreal pixels) {
+    return QString::number(pixels * 0.75) + QStringLiteral("pt");
+}
 
 } // namespace
 

@@ -20,7 +20,6 @@
 
 #include <openssl/crypto.h>
 
-
 namespace tarnwick::service {
 
 namespace {
