@@ -1,5 +1,6 @@
 #include "assist/html_text.h"
 
+#include "assist/words.h"
 #include "util/text_util.h"
 
 #include <array>
@@ -39,21 +40,7 @@ void appendCodePoint(std::uint32_t point, std::string& out) {
     if (point == 0 || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
         point = 0xFFFD;
     }
-    if (point < 0x80) {
-        out.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
+    appendUtf8(point, out);
 }
 
 // Decodes the reference at `at` (which holds '&') and returns how many bytes it used, or 0

@@ -32,9 +32,7 @@ CodePoint codePointAt(std::string_view text, std::size_t at) {
     return {point, length};
 }
 
-namespace {
-
-void encode(char32_t point, std::string& out) {
+void appendUtf8(char32_t point, std::string& out) {
     if (point < 0x80) {
         out.push_back(static_cast<char>(point));
     } else if (point < 0x800) {
@@ -51,6 +49,8 @@ void encode(char32_t point, std::string& out) {
         out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
     }
 }
+
+namespace {
 
 bool inRange(char32_t point, char32_t first, char32_t last) {
     return point >= first && point <= last;
@@ -94,13 +94,13 @@ char32_t lower(char32_t point) {
 void emitPairs(const std::u32string& run, std::vector<std::string>& words) {
     if (run.size() == 1) {
         words.emplace_back();
-        encode(run[0], words.back());
+        appendUtf8(run[0], words.back());
         return;
     }
     for (std::size_t i = 0; i + 1 < run.size(); ++i) {
         words.emplace_back();
-        encode(run[i], words.back());
-        encode(run[i + 1], words.back());
+        appendUtf8(run[i], words.back());
+        appendUtf8(run[i + 1], words.back());
     }
 }
 
@@ -211,7 +211,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
                 emitPairs(unspaced, words);
                 unspaced.clear();
             }
-            encode(lower(next.point), word);
+            appendUtf8(lower(next.point), word);
         } else {
             flush();
         }

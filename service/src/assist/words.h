@@ -28,4 +28,7 @@ CodePoint codePointAt(std::string_view text, std::size_t at);
 // Characters (code points) in UTF-8 text.
 std::size_t characterCount(std::string_view text);
 
+// Appends the code point in UTF-8.
+void appendUtf8(char32_t point, std::string& out);
+
 } // namespace tarnwick::service
