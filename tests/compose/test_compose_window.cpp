@@ -3,6 +3,7 @@
 #include "client/compose/ui/compose_window.h"
 #include "client/later/later_times.h"
 #include "client/platform/platform.h"
+#include "client/service/endpoints.h"
 #include "client/service/service_json.h"
 #include "client/store/mail_store.h"
 #include "client/store/mail_store_p.h"
@@ -111,6 +112,37 @@ private slots:
         QTRY_VERIFY(child<QLabel>(window, "stateText")->text().startsWith("Draft saved at "));
         QCOMPARE(withSubject(serviceDrafts(), subject)->text("body"),
                  QStringLiteral("See you at noon"));
+        child<QToolButton>(window, "close")->click();
+        QTRY_VERIFY(!window);
+    }
+
+    // Another device changed the draft on the service meanwhile: the window's next upload
+    // conflicts, both texts are kept, and the window says so where the user is looking.
+    void conflictShowsInTheWindow() {
+        QPointer<Compose> window = open();
+        const QString subject = tagged("Shared");
+        QTest::keyClicks(child<QLineEdit>(window, "to"), ServiceFixture::address);
+        QTest::keyClicks(child<QLineEdit>(window, "subject"), subject);
+        QTest::keyClicks(child<QTextEdit>(window, "body"), QStringLiteral("First words"));
+        QTRY_VERIFY_WITH_TIMEOUT(withSubject(serviceDrafts(), subject), 5000);
+
+        Record elsewhere = withSubject(serviceDrafts(), subject)->copy();
+        elsewhere.setText("body", QStringLiteral("Words from the other device"));
+        Request upload;
+        upload.body = elsewhere.toJsonText();
+        QCOMPARE(await(shared->store->call(endpoints::uploadDraft, std::move(upload))).status, 200);
+
+        QTest::keyClicks(child<QTextEdit>(window, "body"), QStringLiteral(" and more"));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(window, "stateText")->text(),
+                                  QStringLiteral("A draft changed on another device. Both "
+                                                 "versions were kept."),
+                                  5000);
+        std::optional<Record> copy =
+            withSubject(shared->store->drafts, subject + QStringLiteral(" (device copy)"));
+        QVERIFY(copy);
+        QCOMPARE(copy->text("body"), QStringLiteral("First words and more"));
+        QCOMPARE(withSubject(serviceDrafts(), subject)->text("body"),
+                 QStringLiteral("Words from the other device"));
         child<QToolButton>(window, "close")->click();
         QTRY_VERIFY(!window);
     }

@@ -9,6 +9,7 @@
 #include "client/compose/ui/compose_icons.h"
 #include "client/compose/ui/editor_toolbar.h"
 #include "client/later/later_times.h"
+#include "client/store/drafts.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/widgets/avatar.h"
@@ -80,6 +81,7 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { detach(persistDraft()); });
+    connect(&m_store, &MailStore::storeChanged, this, &Compose::followDraftUploads);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &Compose::onApplicationState);
 
     const Record source = draft ? *draft : preset.value_or(Record());
@@ -386,8 +388,9 @@ void Compose::refresh() {
     m_attachSpinner->setVisible(m_attaching);
     m_saveAndCloseButton->setEnabled(!m_sending);
     m_from->setEnabled(!m_sending);
-    m_stateLabel->setText(m_stateText);
-    m_stateLabel->setVisible(!m_stateText.isEmpty());
+    const QString& state = m_uploadNotice.isEmpty() ? m_stateText : m_uploadNotice;
+    m_stateLabel->setText(state);
+    m_stateLabel->setVisible(!state.isEmpty());
 
     const std::optional<QDateTime> scheduled = scheduledAt();
     m_scheduleNotice->setVisible(scheduled && !m_sending);
@@ -408,6 +411,19 @@ void Compose::refresh() {
     m_chips->setVisible(!m_files.empty());
     m_errorStrip->setText(shownText(m_errorText));
     m_errorStrip->setVisible(!m_errorText.isEmpty());
+}
+
+// What the store learns while uploading drafts (a conflict with another device, being offline,
+// an expired session) is shown here while it holds: the window covers the status line.
+void Compose::followDraftUploads() {
+    const QString& status = m_store.statusMessage;
+    const bool aboutDrafts = status == texts::draftConflict || status == texts::draftsOffline ||
+                             status == texts::draftsSessionExpired;
+    const QString notice = aboutDrafts ? shownText(status) : QString();
+    if (notice == m_uploadNotice)
+        return;
+    m_uploadNotice = notice;
+    refresh();
 }
 
 void Compose::setSending(bool sending) {

@@ -96,6 +96,7 @@ private:
 
     // Redraws what depends on the state.
     void refresh();
+    void followDraftUploads();
     void rebuildChips();
     void setSending(bool sending);
     void setError(const QString& text);
@@ -118,6 +119,7 @@ private:
     int m_edits = 0;
     QString m_baseline;
     QString m_stateText;
+    QString m_uploadNotice; // the store's sentence about draft uploads, while it holds
     QString m_errorText;
     QTimer m_saveTimer;
     std::shared_ptr<Chain> m_saves = std::make_shared<Chain>();
