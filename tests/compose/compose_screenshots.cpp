@@ -11,6 +11,7 @@
 #include "client/theme/ui/theme.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screenshot_demo.h"
 #include "tests/support/service_process.h"
 
 #include <QApplication>
@@ -26,34 +27,9 @@
 #include <cstdio>
 
 using namespace tarnwick;
+using namespace tarnwick::testing;
 
 namespace {
-
-const QString demoEmail = QStringLiteral("demo@tarnwick.test");
-const QString demoPassword = QStringLiteral("demo-password-1");
-
-bool signInToDemo(MailStore& store, const QString& origin) {
-    store.server = origin;
-    store.persistCache = false;
-    Request request;
-    request.body = QJsonDocument(QJsonObject{{"email", demoEmail},
-                                             {"password", demoPassword},
-                                             {"device", "Tarnwick screenshots"}})
-                       .toJson(QJsonDocument::Compact);
-    Reply reply = testing::await(store.call(endpoints::login, request));
-    std::optional<Record> answer = jsonMap(reply);
-    if (!answer || answer->text("token").isEmpty())
-        return false;
-    store.token = answer->text("token");
-    store.email = demoEmail;
-    testing::await(store.sync());
-    return !store.messages.empty();
-}
-
-void settle() {
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-}
 
 // A message with a bold word, a list and a link, as a user would leave it.
 void fill(Compose* compose) {

@@ -10,6 +10,7 @@
 #include "client/views/visible_list.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screenshot_demo.h"
 #include "tests/support/service_process.h"
 
 #include <QApplication>
@@ -21,37 +22,7 @@
 #include <cstdio>
 
 using namespace tarnwick;
-
-namespace {
-
-const QString demoEmail = QStringLiteral("demo@tarnwick.test");
-const QString demoPassword = QStringLiteral("demo-password-1");
-
-// Signs the store in through the service's login request and synchronises the demo mail.
-bool signInToDemo(MailStore& store, const QString& origin) {
-    store.server = origin;
-    store.persistCache = false;
-    Request request;
-    request.body = QJsonDocument(QJsonObject{{"email", demoEmail},
-                                             {"password", demoPassword},
-                                             {"device", "Tarnwick screenshots"}})
-                       .toJson(QJsonDocument::Compact);
-    Reply reply = testing::await(store.call(endpoints::login, request));
-    std::optional<Record> answer = jsonMap(reply);
-    if (!answer || answer->text("token").isEmpty())
-        return false;
-    store.token = answer->text("token");
-    store.email = demoEmail;
-    testing::await(store.sync());
-    return !store.messages.empty();
-}
-
-void settle() {
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-}
-
-} // namespace
+using namespace tarnwick::testing;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the screenshot programs share: signing a store in to the bundled service's demo
+// account and letting queued paint and layout events run.
+
+#include "client/service/endpoints.h"
+#include "client/service/reply.h"
+#include "client/store/mail_store.h"
+#include "tests/support/await.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tarnwick::testing {
+
+inline const QString demoEmail = QStringLiteral("demo@tarnwick.test");
+inline const QString demoPassword = QStringLiteral("demo-password-1");
+
+// Signs the store in through the service's login request and synchronises the demo mail.
+inline bool signInToDemo(MailStore& store, const QString& origin) {
+    store.server = origin;
+    store.persistCache = false;
+    Request request;
+    request.body = QJsonDocument(QJsonObject{{"email", demoEmail},
+                                             {"password", demoPassword},
+                                             {"device", "Tarnwick screenshots"}})
+                       .toJson(QJsonDocument::Compact);
+    Reply reply = await(store.call(endpoints::login, request));
+    std::optional<Record> answer = jsonMap(reply);
+    if (!answer || answer->text("token").isEmpty())
+        return false;
+    store.token = answer->text("token");
+    store.email = demoEmail;
+    await(store.sync());
+    return !store.messages.empty();
+}
+
+inline void settle() {
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace tarnwick::testing
