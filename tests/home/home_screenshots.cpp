@@ -31,14 +31,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    testing::FakePlatform fakes;
-    testing::ServiceProcess service(
-        {}, {"--demo-email", demoEmail, "--demo-password", demoPassword, "--demo-messages", "300"});
-    MailStore store;
-    if (!service.isRunning() || !signInToDemo(store, service.origin())) {
+    DemoSession demo;
+    if (!demo.signedIn) {
         std::fprintf(stderr, "could not sign in to the demo account\n");
         return 1;
     }
+    MailStore& store = demo.store;
     const RecordList visible = tarnwick::visible(store);
     if (visible.size() > 2)
         choose(store, visible[2].integer("id"));

@@ -7,6 +7,8 @@
 #include "client/service/reply.h"
 #include "client/store/mail_store.h"
 #include "tests/support/await.h"
+#include "tests/support/fakes.h"
+#include "tests/support/service_process.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -26,7 +28,7 @@ inline bool signInToDemo(MailStore& store, const QString& origin) {
                                              {"password", demoPassword},
                                              {"device", "Tarnwick screenshots"}})
                        .toJson(QJsonDocument::Compact);
-    Reply reply = await(store.call(endpoints::login, request));
+    tarnwick::Reply reply = await(store.call(endpoints::login, request));
     std::optional<Record> answer = jsonMap(reply);
     if (!answer || answer->text("token").isEmpty())
         return false;
@@ -40,5 +42,14 @@ inline void settle() {
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 }
+
+// The bundled service with a small demo account, and a store signed in to it.
+struct DemoSession {
+    FakePlatform fakes;
+    ServiceProcess service{
+        {}, {"--demo-email", demoEmail, "--demo-password", demoPassword, "--demo-messages", "300"}};
+    MailStore store;
+    bool signedIn = service.isRunning() && signInToDemo(store, service.origin());
+};
 
 } // namespace tarnwick::testing

@@ -28,4 +28,12 @@ QLabel* dialogTitle(const QString& text, QWidget* parent) {
     return title;
 }
 
+QLabel* textLine(const QString& text, Argb colour, qreal size, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    styleText(label, colour, size);
+    return label;
+}
+
 } // namespace tarnwick

@@ -27,14 +27,6 @@ namespace {
 constexpr int contentWidth = 440;
 constexpr int labelWidth = 92;
 
-QLabel* smallText(const QString& text, Argb colour, qreal size, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    styleText(label, colour, size);
-    return label;
-}
-
 // Long addresses and folder names end in an ellipsis instead of widening the form.
 QComboBox* choiceBox(QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -92,12 +84,12 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
     m_folderLine->setContentsMargins(0, 0, 0, 0);
     m_folderRow = labelledRow(QCoreApplication::translate("RuleEditor", "Folder"), folderHolder);
     column->addWidget(m_folderRow);
-    m_deleteNote = smallText(
+    m_deleteNote = textLine(
         QCoreApplication::translate(
             "RuleEditor", "Matching mail goes to the account’s Trash, never deleted for good."),
         sub(), 12, this);
     column->addWidget(m_deleteNote);
-    m_error = smallText({}, flagRed(), 12.5, this);
+    m_error = textLine({}, flagRed(), 12.5, this);
     column->addWidget(m_error);
 
     auto* actions = new QHBoxLayout;
@@ -147,7 +139,7 @@ QWidget* RuleEditor::labelledRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* name = smallText(label, sub(), 13, row);
+    auto* name = textLine(label, sub(), 13, row);
     name->setFixedWidth(labelWidth);
     line->addWidget(name);
     line->addWidget(control, 1);
@@ -191,18 +183,18 @@ void RuleEditor::showFolderLine() {
         return;
     case FolderState::ChooseAccount:
         m_folderLine->addWidget(
-            smallText(QCoreApplication::translate(
-                          "RuleEditor", "Choose one account first: folders belong to an account."),
-                      flagRed(), 12.5, this));
+            textLine(QCoreApplication::translate(
+                         "RuleEditor", "Choose one account first: folders belong to an account."),
+                     flagRed(), 12.5, this));
         return;
     case FolderState::Loading:
-        m_folderLine->addWidget(smallText(
+        m_folderLine->addWidget(textLine(
             QCoreApplication::translate("RuleEditor", "Loading folders…"), faint(), 12.5, this));
         return;
     case FolderState::Failed:
         m_folderLine->addWidget(
-            smallText(QCoreApplication::translate("RuleEditor", "Could not load folders."), faint(),
-                      12.5, this));
+            textLine(QCoreApplication::translate("RuleEditor", "Could not load folders."), faint(),
+                     12.5, this));
         return;
     case FolderState::Loaded:
         break;

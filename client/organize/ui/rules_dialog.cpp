@@ -29,14 +29,6 @@ namespace {
 
 constexpr QSize contentSize(560, 380);
 
-QLabel* textLine(const QString& text, Argb colour, qreal size, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    styleText(label, colour, size);
-    return label;
-}
-
 // A row that opens its rule when clicked anywhere but on its own controls.
 class RuleRow : public QFrame {
 public:
