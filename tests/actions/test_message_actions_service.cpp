@@ -141,6 +141,48 @@ private slots:
         QVERIFY(s.f.store->statusMessage.isEmpty());
     }
 
+    // The service carries out the request and the connection drops before its reply: the
+    // network layer may send the request again on a new connection. The action must still
+    // take effect once and be reported as done.
+    void lostReplyTakesEffectOnce_data() {
+        QTest::addColumn<bool>("archive"); // archive the first message, or flag it
+        QTest::newRow("archive") << true;
+        QTest::newRow("flag") << false;
+    }
+    void lostReplyTakesEffectOnce() {
+        QFETCH(bool, archive);
+        Setup s;
+        QVERIFY(s.start());
+        s.f.loadMail(); // the connection to the service is now kept alive
+        std::erase_if(s.f.store->messages, [&s](const Record& message) {
+            return !message.text("subject").endsWith(u' ' + s.tag);
+        });
+        s.f.fault(s.path(s.first, archive ? "action" : "state"), {{"close", "after"}});
+        if (archive) {
+            await(act(*s.f.store, s.host, s.message(s.first), MessageAction::Archive));
+            QCOMPARE(s.subjects(), QStringList{"Second"});
+            QCOMPARE(s.host->notices.size(), 1);
+            QCOMPARE(s.host->notices[0].text, QStringLiteral("Archived"));
+        } else {
+            await(setMessageState(*s.f.store, s.first, {std::nullopt, true}));
+            QVERIFY(s.message(s.first).isTrue("flagged"));
+            QVERIFY(s.f.store->statusMessage.isEmpty());
+        }
+        const std::string token = s.f.store->token->toStdString();
+        const nlohmann::json archived =
+            s.f.service.get("/api/native/messages/?folder=archive", token).json["messages"];
+        const QString subject = QStringLiteral("First ") + s.tag;
+        const auto inArchive =
+            std::count_if(archived.begin(), archived.end(), [&](const nlohmann::json& m) {
+                return QString::fromStdString(m.value("subject", "")) == subject;
+            });
+        QCOMPARE(int(inArchive), archive ? 1 : 0);
+        s.f.loadMail();
+        QCOMPARE(s.subjects(), archive ? QStringList{"Second"} : (QStringList{"Second", "First"}));
+        if (!archive)
+            QVERIFY(s.message(s.first).isTrue("flagged"));
+    }
+
     void undoAfterARefreshAddsNoSecondCopy() {
         Setup s;
         QVERIFY(s.start());
