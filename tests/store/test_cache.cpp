@@ -16,6 +16,7 @@
 
 #include <openssl/evp.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -81,6 +82,32 @@ struct Device {
     QByteArray sealed(const QByteArray& plaintext) const { return sealCache(key(), plaintext); }
 };
 
+enum class Blocker { TemporaryName, ReadOnlyFolder, DiskFull };
+
+// A 256 KiB file system mounted over a folder for as long as it lives. Only the superuser
+// may mount; `mounted` tells.
+struct SmallDisk {
+    QByteArray folder;
+    bool mounted = false;
+
+    explicit SmallDisk(const QString& at) : folder(QFile::encodeName(at)) {
+        mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+};
+
+// Writes `path` until the file system has no room left.
+void fillDisk(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (file.write(block) == block.size() && file.flush()) {
+    }
+}
+
 enum class Fault { Bytes27, EmptyPlaintext, FlipByte, OtherProfilesKey, NotAMap, ListOfLists };
 
 // Started as a child process: rewrites a large cache again and again until it is killed.
@@ -95,6 +122,8 @@ int keepWriting() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Blocker)
 
 class TestCache : public QObject {
     Q_OBJECT
@@ -250,35 +279,47 @@ private slots:
     }
 
     void aFailedWriteReachesTheCallerAndKeepsThePreviousFile_data() {
-        QTest::addColumn<bool>("readOnlyFolder"); // else the temporary name is taken
-        QTest::newRow("temporary file blocked") << false;
-        QTest::newRow("read-only folder") << true;
+        QTest::addColumn<Blocker>("blocker");
+        QTest::newRow("temporary file blocked") << Blocker::TemporaryName;
+        QTest::newRow("read-only folder") << Blocker::ReadOnlyFolder;
+        QTest::newRow("disk full") << Blocker::DiskFull;
     }
     void aFailedWriteReachesTheCallerAndKeepsThePreviousFile() {
-        QFETCH(bool, readOnlyFolder);
-        if (readOnlyFolder && ::geteuid() == 0)
+        QFETCH(Blocker, blocker);
+        if (blocker == Blocker::ReadOnlyFolder && ::geteuid() == 0)
             QSKIP("the superuser writes into read-only folders");
         Device device;
+        std::optional<SmallDisk> disk;
+        if (blocker == Blocker::DiskFull && !disk.emplace(device.dataHome.path()).mounted)
+            QSKIP("mounting a small file system needs the superuser");
         device.store.messages = {message(1, "kept")};
         await(device.store.saveCache());
         const QString path = device.store.cacheFile();
         const QByteArray previous = readAll(path);
         const QString folder = QFileInfo(path).absolutePath();
-        if (readOnlyFolder)
+        const QString filler = device.dataHome.filePath("filler");
+        if (blocker == Blocker::ReadOnlyFolder)
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        else
+        else if (blocker == Blocker::TemporaryName)
             QVERIFY(QDir().mkpath(path + ".tmp"));
+        else
+            fillDisk(filler);
 
-        device.store.messages = {message(2, "lost")};
+        device.store.messages.clear();
+        for (int i = 0; i < 200; ++i) // far more than the room left on a full disk
+            device.store.messages.push_back(message(2 + i, "lost " + QString(500, u'x')));
         QVERIFY_THROWS_EXCEPTION(CacheWriteError, await(device.store.saveCache()));
         QCOMPARE(readAll(path), previous);
+        QVERIFY(!QFileInfo(path + ".tmp").isFile()); // its room is given back
 
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(path + ".tmp").removeRecursively();
+        QFile::remove(filler);
         await(device.store.saveCache()); // the writer is not stuck after a failure
         MailStore reopened;
         await(reopened.loadCache());
-        QCOMPARE(reopened.messages.at(0).text("subject"), "lost");
+        QCOMPARE(reopened.messages.size(), size_t(200));
+        QVERIFY(reopened.messages.at(0).text("subject").startsWith("lost"));
     }
 
     void aWriteKilledHalfWayLeavesTheLastCompleteFile() {
