@@ -15,11 +15,26 @@ RunningService::~RunningService() {
 }
 
 bool RunningService::start(const QStringList& arguments) {
+    m_arguments = arguments;
+    return launch(0);
+}
+
+bool RunningService::restart() {
+    return m_port != 0 && m_process.state() == QProcess::NotRunning && launch(m_port);
+}
+
+void RunningService::kill() {
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+bool RunningService::launch(int port) {
     const QString binary = qEnvironmentVariable("TARNWICK_SERVICE_BIN");
     if (binary.isEmpty() || !m_folder.isValid())
         return false;
     m_process.setProgram(binary);
-    m_process.setArguments(QStringList{"--port", "0", "--db", databasePath()} + arguments);
+    m_process.setArguments(QStringList{"--port", QString::number(port), "--db", databasePath()} +
+                           m_arguments);
 #ifdef Q_OS_LINUX
     // If the test dies, the service goes with it instead of holding the test's output open.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -23,6 +23,11 @@ public:
     void stop();
     // Sends SIGTERM and returns the exit code, or -1 when it did not exit within `waitMs`.
     int terminate(int waitMs);
+    // Kills it at once (SIGKILL), as a crash or a power cut would, keeping port and database.
+    void kill();
+    // Starts it again on the same port with the same database and flags; false when it did
+    // not come up there.
+    bool restart();
 
     bool isRunning() const { return m_port != 0; }
     int port() const { return m_port; }
@@ -31,7 +36,10 @@ public:
     QString errorOutput() const;
 
 private:
+    bool launch(int port);
+
     QTemporaryDir m_folder;
+    QStringList m_arguments;
     mutable QProcess m_process;
     int m_port = 0;
 };

@@ -44,6 +44,9 @@ public:
     // Sends SIGTERM and returns the exit code, or -1 when the service did not exit within
     // the time given.
     int terminate(int waitMs);
+    // Kills it at once (SIGKILL), then starts it again on the same port and database.
+    void kill() { service_.kill(); }
+    bool restart() { return service_.restart(); }
 
     bool isRunning() const { return service_.isRunning(); }
     int port() const { return service_.port(); }
