@@ -3,6 +3,7 @@
 #include "app/background_work.h"
 #include "app/options.h"
 #include "db/database.h"
+#include "http/request_server.h"
 #include "http/service_context.h"
 #include "mail/attachment_links.h"
 #include "mail/mail_signal.h"
@@ -29,6 +30,9 @@ public:
     // Safe to call from another thread, and more than once.
     void stop();
 
+    // Answers one raw HTTP request without listening (see RequestServer::answer).
+    std::string answer(const std::string& request) { return server_.answer(request); }
+
 private:
     void configureServer();
 
@@ -40,7 +44,7 @@ private:
     std::unique_ptr<AttachmentLinks> links_;
     std::unique_ptr<ServiceContext> context_;
     std::unique_ptr<BackgroundWork> background_;
-    httplib::Server server_;
+    RequestServer server_;
     std::atomic<bool> stopping_{false};
 };
 
