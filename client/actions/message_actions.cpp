@@ -87,7 +87,7 @@ Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, Mes
 
 void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction action) {
     std::optional<Record> selected = tarnwick::selected(store);
-    if (!selected || store.folder == u"Drafts" || !allowed(store, *selected, action))
+    if (!selected || store.folder.kind == ViewKind::Drafts || !allowed(store, *selected, action))
         return;
     auto shown = host.lock();
     if (!shown)

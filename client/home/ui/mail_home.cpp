@@ -113,7 +113,7 @@ void MailHome::buildWindow() {
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
     m_sidebar =
-        new Sidebar(m_store, {[this](const QString& view) { pick(view); }, [this] { compose(); }},
+        new Sidebar(m_store, {[this](const View& view) { pick(view); }, [this] { compose(); }},
                     m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
@@ -326,8 +326,8 @@ int MailHome::listWidth() const {
     return m_list->width();
 }
 
-void MailHome::pick(const QString& name) {
-    chooseFolder(m_store, name);
+void MailHome::pick(const View& view) {
+    chooseFolder(m_store, view);
     m_list->scrollToTop();
     m_reading = false;
     m_slide->close();
@@ -353,7 +353,7 @@ void MailHome::searchAll() {
 }
 
 void MailHome::moveSelection(int step) {
-    if (m_store.folder == texts::draftsView)
+    if (m_store.folder.kind == ViewKind::Drafts)
         return;
     const RecordList visible = tarnwick::visible(m_store);
     if (visible.empty())

@@ -58,20 +58,20 @@ bool sameEntries(const std::vector<ListEntry>& a, const std::vector<ListEntry>& 
 } // namespace
 
 bool searchAllHolds(const MailStore& store) {
-    return store.folder != texts::draftsView && !store.liveFolder &&
+    return store.folder.kind != ViewKind::Drafts && !store.liveFolder &&
            store.query.trimmed().size() >= 2;
 }
 
 std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& visible) {
     std::vector<ListEntry> entries;
-    if (store.folder == texts::draftsView) {
+    if (store.folder.kind == ViewKind::Drafts) {
         entries.reserve(store.drafts.size());
         for (const Record& draft : store.drafts)
             entries.push_back({EntryKind::Draft, draft, {}});
         return entries;
     }
     entries.reserve(visible.size() + visible.size() / 16 + 2);
-    const bool snoozed = store.folder == texts::snoozedView && !store.liveFolder;
+    const bool snoozed = store.folder.kind == ViewKind::Snoozed && !store.liveFolder;
     DayGroups groups(nowMs());
     QString previous;
     bool first = true;
@@ -93,7 +93,7 @@ MessageListModel::MessageListModel(MailStore& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store) {}
 
 MessageListModel::Source MessageListModel::currentSource(const RecordList& visible) const {
-    const bool drafts = m_store.folder == texts::draftsView;
+    const bool drafts = m_store.folder.kind == ViewKind::Drafts;
     return {m_store.folder, m_store.liveFolder.has_value(), searchAllHolds(m_store),
             QDate::currentDate(), drafts ? m_store.drafts : visible};
 }

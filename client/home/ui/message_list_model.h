@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/base/view.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -52,7 +53,7 @@ public:
 private:
     // What the entries were built from, so an unchanged list is not walked again.
     struct Source {
-        QString folder;
+        View folder;
         bool live = false;
         bool searchAll = false;
         QDate day;

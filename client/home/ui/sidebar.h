@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/base/view.h"
 
 #include <QSet>
 #include <QWidget>
@@ -21,7 +22,7 @@ struct NavEntry;
 
 // What the sidebar asks of the home screen.
 struct SidebarHandlers {
-    std::function<void(const QString& view)> pick;
+    std::function<void(const View& view)> pick;
     std::function<void()> compose;
 };
 
