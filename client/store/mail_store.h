@@ -87,6 +87,7 @@ public:
     QString liveCursor;
     bool liveLoading = false;
     QString liveError;
+    qint64 nextLiveId = -1; // the id of the next live message: -1, -2, …
 
     // ---- Loaded on demand: attachment lists and message bodies ----
     QHash<qint64, AttachmentListState> attachmentLists;

@@ -46,6 +46,9 @@ QStringList describe(const std::vector<ListEntry>& entries) {
         case EntryKind::SearchAll:
             lines << "search all";
             break;
+        case EntryKind::LoadMore:
+            lines << "load more";
+            break;
         }
     }
     return lines;

@@ -7,6 +7,9 @@
 #include "client/base/shown_text.h"
 #include "client/base/vault_keys.h"
 #include "client/compose/ui/compose_window.h"
+#include "client/folders/combined_folders.h"
+#include "client/folders/live_folders.h"
+#include "client/folders/open_view.h"
 #include "client/home/ui/home_action_host.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_list_pane.h"
@@ -146,6 +149,7 @@ void MailHome::buildWindow() {
     };
     rows.openDraft = [this](const Record& draft) { compose(draft); };
     rows.searchAll = [this] { searchAll(); };
+    rows.loadMore = [this] { detach(LiveFolders::loadMoreLive(m_store)); };
     m_list = new MessageListPane(m_store, rows, m_body);
     row->addWidget(m_list);
     row->addWidget(m_readerDivider = makeDivider(Qt::Vertical, m_body));
@@ -328,6 +332,7 @@ int MailHome::listWidth() const {
 
 void MailHome::pick(const View& view) {
     chooseFolder(m_store, view);
+    detach(LiveFolders::openServerView(m_store, view)); // Archive, Junk, Trash, server folders
     m_list->scrollToTop();
     m_reading = false;
     m_slide->close();
@@ -344,12 +349,11 @@ void MailHome::findMailWith(const QString& text) {
     searchAll();
 }
 
-// Search in all folders arrives with the combined folders; the field already filters the
-// mail on this device.
 void MailHome::searchAll() {
     if (m_store.query.trimmed().size() < 2)
         return;
     m_search->clearFocus();
+    detach(LiveFolders::searchEverywhere(m_store));
 }
 
 void MailHome::moveSelection(int step) {

@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -67,6 +68,8 @@ private:
     MessageRowDelegate* m_delegate;
     QWidget* m_empty;
     std::optional<qint64> m_followedId;
+    QTimer m_turning;
+    int m_turn = 0;
 };
 
 } // namespace tarnwick

@@ -3,6 +3,9 @@
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
 #include "client/base/shown_text.h"
+#include "client/folders/combined_folders.h"
+#include "client/folders/live_folders.h"
+#include "client/folders/ui/folder_toggle.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
@@ -26,7 +29,6 @@ namespace {
 
 constexpr int findAccountAbove = 5;
 const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
-const QString folderKeyPrefix = QStringLiteral("live:");
 
 NavEntry view(const View& shown, Icon icon, int count = 0, CountStyle style = CountStyle::Strong,
               const QString& tooltip = {}) {
@@ -70,13 +72,6 @@ int snoozedNow(const MailStore& store) {
     for (const Record& message : store.messages)
         count += isSnoozedAt(message, now) ? 1 : 0;
     return count;
-}
-
-int junkUnread(const MailStore& store) {
-    qint64 total = 0;
-    for (const Record& box : store.boxes)
-        total += box.integer("junk_unread").value_or(0);
-    return int(total);
 }
 
 Sidebar::Sidebar(MailStore& store, SidebarHandlers handlers, QWidget* parent)
@@ -198,8 +193,8 @@ std::vector<NavEntry> Sidebar::favouriteEntries() const {
     entries.push_back(
         view(ViewKind::Drafts, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
     entries.push_back(view(ViewKind::Trash, Icon::DeleteOutline));
-    entries.push_back(view(ViewKind::Junk, Icon::Report, junkUnread(m_store), CountStyle::Strong,
-                           tr("Mail your providers filtered as junk or spam")));
+    entries.push_back(view(ViewKind::Junk, Icon::Report, LiveFolders::junkUnread(m_store),
+                           CountStyle::Strong, tr("Mail your providers filtered as junk or spam")));
     entries.push_back(view(ViewKind::Archive, Icon::Archive, 0, CountStyle::Strong,
                            tr("Mail archived by you, your rules or your AI assistant")));
     for (NavEntry& entry : entries)
@@ -233,7 +228,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
             continue;
         for (const Record& folder : folders->second) {
             NavEntry row;
-            const View shown = View::serverFolder(id, folder.text("id"));
+            const View shown = View::serverFolder(id, LiveFolders::folderIdOf(folder));
             row.key = shown.name();
             row.icon = Icon::Folder;
             row.label = folder.text("name");
@@ -262,7 +257,7 @@ void Sidebar::place(QVBoxLayout* layout, std::vector<NavItem*>& items,
         auto* item = new NavItem(entry, layout->parentWidget());
         connect(item, &NavItem::clicked, this, [this, key = entry.key] { activate(key); });
         if (entry.key.startsWith(mailboxKeyPrefix))
-            item->setTrailing(folderToggle(m_store, entry.key.mid(mailboxKeyPrefix.size())));
+            item->setTrailing(new FolderToggle(m_store, entry.key.mid(mailboxKeyPrefix.size())));
         layout->addWidget(item);
         items.push_back(item);
     }
@@ -304,10 +299,7 @@ void Sidebar::activate(const QString& key) {
         rules->open();
         return;
     }
-    // Server folders open with the server-folder browser.
-    if (key.startsWith(folderKeyPrefix))
-        return;
-    m_handlers.pick(View::fromName(key));
+    m_handlers.pick(View::fromName(key)); // a server folder's key is its view's name
 }
 
 NavItem* Sidebar::item(const QString& key) const {

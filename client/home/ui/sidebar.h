@@ -31,8 +31,6 @@ RecordList filterAccounts(const RecordList& boxes, const QString& filter);
 
 // The number of messages snoozed now.
 int snoozedNow(const MailStore& store);
-// Unread junk over every mailbox, as the service counted it.
-int junkUnread(const MailStore& store);
 
 // The sidebar of views and accounts, on the rail colour: "New mail", the favourite views
 // with their counts, the mailboxes, and the sync status line.
