@@ -7,6 +7,7 @@
 #include "client/folders/combined_folders.h"
 #include "client/folders/live_folders.h"
 #include "client/home/ui/mail_home.h"
+#include "client/home/ui/message_list_pane.h"
 #include "client/home/ui/sidebar.h"
 #include "client/store/mail_store.h"
 #include "tests/support/await.h"
@@ -51,12 +52,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    DemoSession demo;
-    if (!demo.signedIn) {
+    // Enough demo mail that a folder has a second page.
+    FakePlatform fakes;
+    ServiceProcess service({}, {"--demo-email", demoEmail, "--demo-password", demoPassword,
+                                "--demo-messages", "1500"});
+    MailStore store;
+    if (!service.isRunning() || !signInToDemo(store, service.origin())) {
         std::fprintf(stderr, "could not sign in to the demo account\n");
         return 1;
     }
-    MailStore& store = demo.store;
     MailHome home(store);
     home.resize(1500, 900);
     home.show();
@@ -65,9 +69,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no demo folder has a second page\n");
         return 1;
     }
+    settle();
+    home.listPane()->view()->scrollToBottom(); // the list ends with "Load more"
     save(home, output, "folders-load-more.png");
-    home.sidebar()->grab(); // the sidebar alone, with the folders of the mailbox open
-    save(*home.sidebar(), output, "folders-sidebar.png");
+    save(*home.sidebar(), output, "folders-sidebar.png"); // with the mailbox's folders open
 
     await(LiveFolders::openJunk(store));
     save(home, output, "folders-junk.png");

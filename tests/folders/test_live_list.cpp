@@ -74,6 +74,23 @@ private slots:
         QVERIFY(!store.liveLoading);
     }
 
+    // Junk that could read only some accounts still shows their mail, and says so above it.
+    void partialFailureShowsAboveTheMessages() {
+        FakePlatform fakes;
+        MailStore store;
+        store.folder = ViewKind::Junk;
+        store.liveFolder = recordOf(R"({"id":"__JUNK__","name":"Junk","all":true})");
+        store.liveMessages = {recordOf(R"({"id":-1,"live":true,"received_at":"2025-01-02"})")};
+        store.liveError = QStringLiteral("The Junk of 1 account could not be read.");
+        MessageListPane pane(store, {});
+        auto* line = pane.findChild<QLabel*>("liveNoticeText");
+        QVERIFY(line && line->isVisibleTo(&pane));
+        QCOMPARE(line->text(), store.liveError);
+        store.liveError.clear();
+        pane.refresh();
+        QVERIFY(!line->isVisibleTo(&pane));
+    }
+
     void mailboxFoldersShowUnderItsRow() {
         FakePlatform fakes;
         MailStore store;

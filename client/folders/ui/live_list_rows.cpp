@@ -6,7 +6,10 @@
 #include "client/theme/ui/theme.h"
 #include "client/widgets/busy_spinner.h"
 
+#include "client/widgets/icons.h"
+
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -40,6 +43,39 @@ void paintLoadMoreRow(QPainter& painter, const QRect& row, bool loading, bool ho
                          QCoreApplication::translate("LiveListRows", "Load more"));
     }
     painter.restore();
+}
+
+QWidget* liveNoticeLine(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("liveNotice"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    const Palette& colours = tarnwick::palette();
+    line->setStyleSheet(QStringLiteral("#liveNotice { background: %1; border-bottom: 1px solid %2; "
+                                       "} #liveNotice QLabel { color: %3; }")
+                            .arg(themeColor(colours.noticeBack).name(),
+                                 themeColor(colours.noticeLine).name(),
+                                 themeColor(colours.noticeInk).name()));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(18, 6, 14, 6);
+    row->setSpacing(8);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(
+        iconPixmap(Icon::Info, themeColor(colours.noticeIcon), 16, line->devicePixelRatioF()));
+    auto* text = new QLabel(line);
+    text->setObjectName(QStringLiteral("liveNoticeText"));
+    text->setFont(uiFont(12.5));
+    text->setWordWrap(true);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    line->hide();
+    return line;
+}
+
+void showLiveNotice(QWidget* line, const MailStore& store, bool hasEntries) {
+    const bool shown = store.liveFolder && !store.liveError.isEmpty() && hasEntries;
+    line->setVisible(shown);
+    if (shown)
+        line->findChild<QLabel*>(QStringLiteral("liveNoticeText"))->setText(store.liveError);
 }
 
 QWidget* liveViewState(MailStore& store, QWidget* parent) {

@@ -84,6 +84,7 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
     m_column->addWidget(m_title);
     m_column->addWidget(m_summary);
     m_column->addWidget(makeDivider(Qt::Horizontal, this));
+    m_column->addWidget(m_liveNotice = liveNoticeLine(this));
     m_column->addWidget(m_body, 1);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
@@ -136,6 +137,7 @@ void MessageListPane::refresh() {
     m_summary->setText(listSummary(m_store, visible));
     m_delegate->setShowAccount(showAccountChips(m_store));
     m_model->refresh(visible);
+    showLiveNotice(m_liveNotice, m_store, m_model->rowCount() > 0);
     if (m_model->rowCount() > 0) {
         m_body->setCurrentWidget(m_view);
         followSelection();
