@@ -1,10 +1,13 @@
 // The screens' parts of server-side views: the list's trailing "Load more" row, the failure
 // state with "Try again", and the sidebar's server-folder rows and their toggle.
 #include "client/folders/ui/folder_toggle.h"
+#include "client/home/ui/mail_home.h"
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/message_list_pane.h"
 #include "client/home/ui/nav_item.h"
+#include "client/home/ui/search_field.h"
 #include "client/home/ui/sidebar.h"
+#include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 #include "tests/support/fakes.h"
@@ -89,6 +92,27 @@ private slots:
         store.liveError.clear();
         pane.refresh();
         QVERIFY(!line->isVisibleTo(&pane));
+    }
+
+    // Enter hands the text to the search in all folders, which remembers where it came from;
+    // with no service to ask it ends in its own sentence.
+    void enterSearchesAllFolders() {
+        FakePlatform fakes;
+        MailStore store;
+        MailHome home(store);
+        chooseFolder(store, ViewKind::Sent);
+        home.searchField()->setText(QStringLiteral(" invoice "));
+        QTest::keyClick(home.searchField(), Qt::Key_Return);
+        QCOMPARE(store.folder, View(ViewKind::AllFolders));
+        QVERIFY(isCombinedViewOpen(store, CombinedView::Search));
+        QCOMPARE(store.liveFolder->text("query"), QStringLiteral("invoice"));
+        QCOMPARE(store.liveFolder->text("back"), QStringLiteral("Sent"));
+        QTRY_VERIFY(!store.liveLoading);
+        QCOMPARE(store.liveError, QStringLiteral("Could not search your accounts. Try again."));
+        home.searchField()->setText(QStringLiteral("i"));
+        QTest::keyClick(home.searchField(), Qt::Key_Return); // one letter: back, no search
+        QCOMPARE(store.folder, View(ViewKind::Sent));
+        QVERIFY(!store.liveFolder);
     }
 
     void mailboxFoldersShowUnderItsRow() {
