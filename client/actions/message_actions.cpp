@@ -7,6 +7,8 @@
 #include "client/base/async.h"
 #include "client/base/message_facts.h"
 #include "client/base/person.h"
+#include "client/folders/combined_folders.h"
+#include "client/folders/live_folders.h"
 #include "client/service/errors.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
@@ -87,7 +89,7 @@ Notice confirmation(MailStore& store, const std::weak_ptr<ActionHost>& host, Mes
 
 void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction action) {
     std::optional<Record> selected = tarnwick::selected(store);
-    if (!selected || store.folder == u"Drafts" || !allowed(store, *selected, action))
+    if (!selected || store.folder.kind == ViewKind::Drafts || !allowed(store, *selected, action))
         return;
     auto shown = host.lock();
     if (!shown)
@@ -110,16 +112,54 @@ void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction act
     }
 }
 
+namespace {
+
+Notice briefConfirmation(const QString& text) {
+    return Notice{text, NoticeLength::Confirmation, NoticeOrder::AfterCurrent, {}};
+}
+
+// The combined Archive only gives mail back to the inbox.
+QCoro::Task<std::optional<Notice>> actInArchive(MailStore& store, qint64 id, MessageAction action) {
+    if (action != MessageAction::Inbox)
+        co_return std::nullopt;
+    co_await LiveFolders::unarchive(store, id);
+    co_return briefConfirmation(QStringLiteral("Moved to Inbox"));
+}
+
+// A message of a server-side view goes back to the inbox or to the trash, straight on the
+// server; the combined Trash deletes nothing further.
+QCoro::Task<std::optional<Notice>> actOnLive(MailStore& store, qint64 id, MessageAction action) {
+    using LiveFolders::LiveAction;
+    const bool junk = combinedJunkOpen(store);
+    if (action == MessageAction::Inbox) {
+        co_await LiveFolders::liveMove(store, id, LiveAction::Inbox);
+        co_return briefConfirmation(junk ? QStringLiteral("Not junk · moved to Inbox")
+                                         : QStringLiteral("Moved to Inbox"));
+    }
+    if (action != MessageAction::Delete || combinedTrashOpen(store))
+        co_return std::nullopt;
+    co_await LiveFolders::liveMove(store, id, LiveAction::Delete);
+    co_return briefConfirmation(QStringLiteral("Moved to Trash"));
+}
+
+} // namespace
+
 QCoro::Task<> act(MailStore& store, std::weak_ptr<ActionHost> host, Record message,
                   MessageAction action, MoveTarget target) {
-    // The combined Archive and the server folders move their messages through their own views.
-    if (combinedArchiveOpen(store) || message.isTrue(jsonKeys::live))
-        co_return;
     qint64 id = message.integer(jsonKeys::id).value_or(0);
     try {
-        std::optional<Record> undo =
-            co_await MailboxApi::messageAction(store, id, action, target.folder);
-        show(host, confirmation(store, host, action, target, undo));
+        std::optional<Notice> done;
+        if (combinedArchiveOpen(store)) {
+            done = co_await actInArchive(store, id, action);
+        } else if (message.isTrue(jsonKeys::live)) {
+            done = co_await actOnLive(store, id, action);
+        } else {
+            std::optional<Record> undo =
+                co_await MailboxApi::messageAction(store, id, action, target.folder);
+            done = confirmation(store, host, action, target, undo);
+        }
+        if (done)
+            show(host, *done);
     } catch (const ReconnectNeeded& needed) {
         if (auto shown = host.lock())
             shown->askReconnect(needed.mailbox());

@@ -1,6 +1,7 @@
 // Read and flag changes: written on the device first, then sent; put back on failure.
 #include "client/actions/message_state.h"
 #include "client/base/json_keys.h"
+#include "client/folders/live_folders.h"
 
 #include "client/actions/mailbox_api.h"
 #include "client/service/errors.h"
@@ -59,8 +60,10 @@ void markIfReconnectNeeded(MailStore& store, const Record& reply, const Record& 
 } // namespace
 
 QCoro::Task<> setMessageState(MailStore& store, qint64 id, StateChange change) {
-    if (id < 0)
-        co_return; // messages of server folders change through their own view
+    if (id < 0) { // a message of a server-side view changes on the server directly
+        co_await LiveFolders::liveState(store, id, change.isRead, change.flagged);
+        co_return;
+    }
     std::optional<Record> found = findMessage(store, id);
     if (!found)
         co_return;

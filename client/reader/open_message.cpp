@@ -5,14 +5,17 @@
 #include "client/actions/message_state.h"
 #include "client/base/async.h"
 #include "client/base/message_facts.h"
+#include "client/folders/live_folders.h"
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 
 namespace tarnwick {
 
 QCoro::Task<> openMessage(MailStore& store, qint64 id) {
-    if (id < 0)
-        co_return; // messages of server folders open through their own view
+    if (id < 0) { // a message of a server-side view: its body comes from its folder
+        co_await LiveFolders::openLiveMessage(store, id);
+        co_return;
+    }
     choose(store, id);
     std::optional<Record> message = findMessage(store, id);
     if (!message)

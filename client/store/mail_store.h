@@ -2,6 +2,7 @@
 
 #include "client/base/chain.h"
 #include "client/base/record.h"
+#include "client/base/view.h"
 #include "client/search/search_narrowing.h"
 #include "client/search/search_query.h"
 #include "client/service/service_client.h"
@@ -73,7 +74,7 @@ public:
     QString statusMessage;
 
     // ---- What the user looks at: the local view, search text and selection ----
-    QString folder = QStringLiteral("All inboxes");
+    View folder; // starts as all inboxes
     QString query;
     std::optional<qint64> selectedId;
 
@@ -86,6 +87,7 @@ public:
     QString liveCursor;
     bool liveLoading = false;
     QString liveError;
+    qint64 nextLiveId = -1; // the id of the next live message: -1, -2, …
 
     // ---- Loaded on demand: attachment lists and message bodies ----
     QHash<qint64, AttachmentListState> attachmentLists;

@@ -42,7 +42,7 @@ QCoro::Task<> MailStore::enterActiveProfile() {
     token = co_await store.read(profileKey(vaultKeys::token));
     email = (co_await store.read(profileKey(vaultKeys::email))).value_or(QString());
     clearMail();
-    folder = QStringLiteral("All inboxes");
+    folder = View();
     offline = false;
     statusMessage.clear();
     lastFullSync.reset();

@@ -12,7 +12,7 @@ void search(MailStore& store, const QString& text) {
     store.query = text;
     if (isCombinedViewOpen(store, CombinedView::Search) &&
         text.trimmed() != store.liveFolder->text(liveQuery)) {
-        chooseFolder(store, store.liveFolder->text(back, QStringLiteral("All inboxes")));
+        chooseFolder(store, View::fromName(store.liveFolder->text(back, View().name())));
         return;
     }
     store.changed();

@@ -36,19 +36,29 @@ public:
     // A server-side view shows every message it loaded.
     static ViewFilter everything(qint64 nowMs) { return ViewFilter(Kind::Everything, nowMs); }
 
-    ViewFilter(const QString& folder, qint64 nowMs) : m_nowMs(nowMs) {
-        if (folder == u"All inboxes")
+    ViewFilter(const View& folder, qint64 nowMs) : m_nowMs(nowMs) {
+        switch (folder.kind) {
+        case ViewKind::AllInboxes:
             m_kind = Kind::Inbox;
-        else if (folder == u"Unread")
+            break;
+        case ViewKind::Unread:
             m_kind = Kind::Unread;
-        else if (folder == u"Flagged")
+            break;
+        case ViewKind::Flagged:
             m_kind = Kind::Flagged;
-        else if (folder == u"Sent")
+            break;
+        case ViewKind::Sent:
             m_kind = Kind::Sent;
-        else if (folder == u"Snoozed")
+            break;
+        case ViewKind::Snoozed:
             m_kind = Kind::Snoozed;
-        else
-            m_address = folder.toUtf8(); // a mailbox's inbox; other names keep nothing
+            break;
+        case ViewKind::MailboxInbox:
+            m_address = folder.address.toUtf8();
+            break;
+        default:
+            m_kind = Kind::Nothing; // drafts, and a server-side view not opened yet
+        }
     }
 
     // `mayBeSnoozed` is false when the message has no snooze time at all, which spares
@@ -74,12 +84,14 @@ public:
             return mayBeSnoozed && isSnoozedAt(message, m_nowMs);
         case Kind::Mailbox:
             return message.isText(address) && message.utf8(address) == m_address && inboxNow();
+        case Kind::Nothing:
+            return false;
         }
         return false;
     }
 
 private:
-    enum class Kind { Everything, Inbox, Unread, Flagged, Sent, Snoozed, Mailbox };
+    enum class Kind { Everything, Inbox, Unread, Flagged, Sent, Snoozed, Mailbox, Nothing };
     ViewFilter(Kind kind, qint64 nowMs) : m_kind(kind), m_nowMs(nowMs) {}
 
     Kind m_kind = Kind::Mailbox;
@@ -137,7 +149,7 @@ RecordList visible(const MailStore& store) {
     }
     if (live)
         return shown;
-    if (store.folder == u"Snoozed")
+    if (store.folder.kind == ViewKind::Snoozed)
         sortBySnoozeText(shown);
     else if (anySnoozeTime) // otherwise `messages` is already newest first
         sortBySortTime(shown, now);
@@ -158,8 +170,8 @@ std::optional<Record> findMessage(const MailStore& store, qint64 id) {
     return std::nullopt;
 }
 
-void chooseFolder(MailStore& store, const QString& name) {
-    store.folder = name;
+void chooseFolder(MailStore& store, const View& view) {
+    store.folder = view;
     store.liveFolder.reset();
     store.liveMessages.clear();
     store.selectedId.reset();

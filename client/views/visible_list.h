@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/base/view.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ std::optional<Record> selected(const MailStore& store);
 std::optional<Record> findMessage(const MailStore& store, qint64 id);
 
 // Opens a local view, leaving any server-side view and the selection.
-void chooseFolder(MailStore& store, const QString& name);
+void chooseFolder(MailStore& store, const View& view);
 
 // Selects a message of the current list, or nothing.
 void choose(MailStore& store, std::optional<qint64> id);

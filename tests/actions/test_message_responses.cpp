@@ -68,7 +68,7 @@ private slots:
 
     void draftsViewIgnoresEverything() {
         Setup s;
-        s.f.store.folder = QStringLiteral("Drafts");
+        s.f.store.folder = ViewKind::Drafts;
         respond(s.f.store, s.host, MessageAction::Reply);
         QVERIFY(s.host->composed.isEmpty());
     }

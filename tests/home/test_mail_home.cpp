@@ -124,9 +124,9 @@ private slots:
         m_store->changed();
         QVERIFY(home.listPane()->isVisible());
         QVERIFY(home.reading());
-        home.pick(QStringLiteral("Unread"));
+        home.pick(ViewKind::Unread);
         QVERIFY(!home.reading());
-        QCOMPARE(m_store->folder, QStringLiteral("Unread"));
+        QCOMPARE(m_store->folder, View(ViewKind::Unread));
     }
 
     void arrowKeysMoveThroughTheView() {
@@ -185,7 +185,7 @@ private slots:
 
         sidebar->accountFilter()->clear();
         sidebar->item("mailbox:box2@x.org")->click();
-        QCOMPARE(m_store->folder, QStringLiteral("box2@x.org"));
+        QCOMPARE(m_store->folder, View::mailboxInbox("box2@x.org"));
         QVERIFY(sidebar->item("mailbox:box2@x.org")->entry().selected);
     }
 

@@ -46,6 +46,9 @@ QStringList describe(const std::vector<ListEntry>& entries) {
         case EntryKind::SearchAll:
             lines << "search all";
             break;
+        case EntryKind::LoadMore:
+            lines << "load more";
+            break;
         }
     }
     return lines;
@@ -79,7 +82,7 @@ private slots:
         second.setText("snoozed_until",
                        QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate));
         store.messages = {first, second};
-        chooseFolder(store, "Snoozed");
+        chooseFolder(store, ViewKind::Snoozed);
         const RecordList visible = tarnwick::visible(store);
         QCOMPARE(describe(listEntries(store, visible)), (QStringList{"# Coming back", "2", "1"}));
         QCOMPARE(listTitle(store), QStringLiteral("Inbox"));
@@ -121,7 +124,7 @@ private slots:
         MailStore store;
         store.messages = {message(2, isoDaysAgo(0), false), message(1, isoDaysAgo(2))};
         store.drafts = {Record()};
-        chooseFolder(store, folder);
+        chooseFolder(store, View::fromName(folder));
         search(store, query);
         QCOMPARE(listTitle(store), title);
         QCOMPARE(listSummary(store, visible(store)), summary);
@@ -151,7 +154,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, folder);
         QFETCH(QString, title);
-        QCOMPARE(emptyListText(query, folder).title, title);
+        QCOMPARE(emptyListText(query, View::fromName(folder)).title, title);
     }
 
     void searchAllButtonNeedsTwoCharactersInAnEmptyList() {

@@ -199,7 +199,7 @@ private slots:
         f.store.selectedId = 1;
         Reader reader(f.store, nullptr);
         QVERIFY(!showsText(&reader, QStringLiteral("Select an item to read")));
-        f.store.folder = QStringLiteral("Drafts");
+        f.store.folder = ViewKind::Drafts;
         f.store.changed();
         QVERIFY(showsText(&reader, QStringLiteral("Select an item to read")));
         QVERIFY(showsText(&reader, QStringLiteral("Nothing is selected")));

@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(notified.size(), 1);
         QCOMPARE(idsOf(visible(store)), QList<qint64>{1});
         QCOMPARE(searchQuery(store).terms.constData(), searchQuery(store).terms.constData());
-        chooseFolder(store, QStringLiteral("Sent")); // the text survives a change of view
+        chooseFolder(store, ViewKind::Sent); // the text survives a change of view
         QCOMPARE(idsOf(visible(store)), QList<qint64>{3});
         search(store, QString());
         QCOMPARE(visible(store).size(), size_t(1));
@@ -341,19 +341,19 @@ private slots:
         MailStore store;
         store.messages = {message(R"({"id":1,"flagged":true,"subject":"invoice2"})"),
                           message(R"({"id":2,"flagged":true,"subject":"invoice"})")};
-        store.folder = QStringLiteral("All folders");
+        store.folder = ViewKind::AllFolders;
         store.liveFolder = message(R"({"id":"__SEARCH__","query":"invoice","back":"Flagged"})");
         store.liveMessages = {message(R"({"id":-1,"subject":"unrelated"})")};
         store.query = QStringLiteral("invoice");
 
         search(store, QStringLiteral(" invoice ")); // same text once trimmed: results stay
-        QCOMPARE(store.folder, QStringLiteral("All folders"));
+        QCOMPARE(store.folder, View(ViewKind::AllFolders));
         QCOMPARE(idsOf(visible(store)), QList<qint64>{-1}); // not filtered again
 
         QSignalSpy notified(&store, &MailStore::storeChanged);
         search(store, QStringLiteral("invoice2"));
         QCOMPARE(notified.size(), 1);
-        QCOMPARE(store.folder, QStringLiteral("Flagged"));
+        QCOMPARE(store.folder, View(ViewKind::Flagged));
         QVERIFY(!store.liveFolder);
         QCOMPARE(idsOf(visible(store)), QList<qint64>{1});
     }

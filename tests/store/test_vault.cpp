@@ -159,7 +159,7 @@ private slots:
         Device device({{"server", kDev}, {"token", "t1"}, {"email", "a@x"}});
         await(device.store.readSavedSession());
         device.cacheOneMessage("legacy mail");
-        device.store.folder = "Unread";
+        device.store.folder = ViewKind::Unread;
         device.store.selectedId = 7;
 
         await(device.store.switchToProduction());
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(device.store.email, "");
         QVERIFY(device.store.messages.empty());
         QVERIFY(!device.store.selectedId);
-        QCOMPARE(device.store.folder, "All inboxes");
+        QCOMPARE(device.store.folder, View());
         QVERIFY(!device.store.switchingProfile);
         device.cacheOneMessage("production mail");
 

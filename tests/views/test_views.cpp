@@ -70,7 +70,7 @@ private slots:
         MailStore store;
         store.messages = {message(json.constData())};
         for (const QString& view : kViews) {
-            chooseFolder(store, view);
+            chooseFolder(store, View::fromName(view));
             QCOMPARE(std::pair(view, visible(store).size()),
                      std::pair(view, size_t(shownIn.contains(view))));
         }
@@ -109,7 +109,7 @@ private slots:
             message(R"({"id":3,"snoozed_until":"2025-06-20T08:00:00Z"})"),
             message(R"({"id":4,"snoozed_until":"2025-06-01T08:00:00Z"})"),
         };
-        chooseFolder(store, QStringLiteral("Snoozed"));
+        chooseFolder(store, ViewKind::Snoozed);
         QCOMPARE(idsOf(visible(store)), (QList<qint64>{2, 3, 1}));
     }
 
@@ -140,10 +140,10 @@ private slots:
         choose(store, -3);
         QCOMPARE(selected(store)->integer("id"), -3);
 
-        chooseFolder(store, QStringLiteral("All inboxes"));
+        chooseFolder(store, ViewKind::AllInboxes);
         QVERIFY(!store.liveFolder && store.liveMessages.empty() && !store.selectedId);
         choose(store, 7);
-        chooseFolder(store, QStringLiteral("All inboxes"));
+        chooseFolder(store, ViewKind::AllInboxes);
         QVERIFY(!selected(store));
     }
 
@@ -172,6 +172,45 @@ private slots:
                         message(R"({"id":"b","local":true})"),
                         message(R"({"id":6,"local":false})")};
         QCOMPARE(store.unsyncedDraftCount(), 2);
+    }
+
+    // A view's stable name is what a view that returns to another keeps: every view must come
+    // back from it unchanged, and no address may be mistaken for another kind of view.
+    void viewNamesRoundTrip_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<qint64>("mailboxId");
+        QTest::addColumn<QString>("folderId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        auto row = [](const char* tag, ViewKind kind, QString address, qint64 box, QString id,
+                      QString name, QString text) {
+            QTest::newRow(tag) << int(kind) << address << box << id << name << text;
+        };
+        row("all inboxes", ViewKind::AllInboxes, {}, 0, {}, "All inboxes", "All inboxes");
+        row("drafts", ViewKind::Drafts, {}, 0, {}, "Drafts", "Drafts");
+        row("junk", ViewKind::Junk, {}, 0, {}, "Junk", "Junk");
+        row("search everywhere", ViewKind::AllFolders, {}, 0, {}, "All folders", "All folders");
+        row("mailbox", ViewKind::MailboxInbox, "ann@x.org", 0, {}, "ann@x.org", "ann@x.org");
+        row("address in other case", ViewKind::MailboxInbox, "drafts", 0, {}, "drafts", "drafts");
+        row("server folder", ViewKind::ServerFolder, {}, 7, "INBOX/a:b", "live:7:INBOX/a:b",
+            "INBOX/a:b");
+        row("live without a mailbox id", ViewKind::MailboxInbox, "live:x", 0, {}, "live:x",
+            "live:x");
+    }
+    void viewNamesRoundTrip() {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        View view{ViewKind(kind)};
+        QFETCH(QString, address);
+        QFETCH(qint64, mailboxId);
+        QFETCH(QString, folderId);
+        view.address = address;
+        view.mailboxId = mailboxId;
+        view.folderId = folderId;
+        QCOMPARE(view.name(), name);
+        QVERIFY(View::fromName(name) == view);
+        QTEST(viewText(view), "text");
     }
 
     void sortTimeFollowsTheClock() {

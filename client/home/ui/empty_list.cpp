@@ -24,17 +24,17 @@ QLabel* label(const QString& text, const QFont& font, Argb color, QWidget* paren
 
 } // namespace
 
-EmptyListText emptyListText(const QString& query, const QString& folder) {
+EmptyListText emptyListText(const QString& query, const View& folder) {
     if (!query.isEmpty())
         return {Icon::SearchOff, QCoreApplication::translate("EmptyList", "No results"),
                 QCoreApplication::translate("EmptyList", "Try different words or a sender.")};
-    if (folder == texts::draftsView)
+    if (folder.kind == ViewKind::Drafts)
         return {Icon::Drafts, QCoreApplication::translate("EmptyList", "No drafts"),
                 QCoreApplication::translate("EmptyList", "Messages you start appear here.")};
-    if (folder == texts::unreadView)
+    if (folder.kind == ViewKind::Unread)
         return {Icon::DoneAll, QCoreApplication::translate("EmptyList", "All caught up"),
                 QCoreApplication::translate("EmptyList", "You have no unread mail.")};
-    if (folder == texts::flaggedView)
+    if (folder.kind == ViewKind::Flagged)
         return {Icon::OutlinedFlag, QCoreApplication::translate("EmptyList", "Nothing flagged"),
                 QCoreApplication::translate("EmptyList", "Flag a message to find it here.")};
     return {Icon::Inbox, QCoreApplication::translate("EmptyList", "Nothing here yet"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/base/view.h"
 #include "client/widgets/icons.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ struct EmptyListText {
     QString title;
     QString text;
 };
-EmptyListText emptyListText(const QString& query, const QString& folder);
+EmptyListText emptyListText(const QString& query, const View& folder);
 
 // The "Search all folders" button with its note under it.
 class SearchAllButton : public QWidget {

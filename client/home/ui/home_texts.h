@@ -7,15 +7,6 @@
 // Screen texts of the home screen that more than one place uses.
 namespace tarnwick::texts {
 
-inline const QString allInboxes = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "All inboxes"));
-inline const QString unreadView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Unread"));
-inline const QString flaggedView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Flagged"));
-inline const QString sentView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Sent"));
-inline const QString snoozedView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Snoozed"));
-inline const QString draftsView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Drafts"));
-inline const QString trashView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Trash"));
-inline const QString junkView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Junk"));
-inline const QString archiveView = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Archive"));
 inline const QString rulesEntry = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Rules"));
 inline const QString inboxTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Inbox"));
 inline const QString comingBack = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Coming back"));

@@ -9,9 +9,18 @@
 namespace tarnwick {
 namespace {
 
-bool isSharedView(const QString& folder) {
-    return folder == texts::allInboxes || folder == texts::unreadView ||
-           folder == texts::flaggedView || folder == texts::draftsView || folder == texts::sentView;
+// Views that span every mailbox and are titled by their own name.
+bool isSharedView(const View& folder) {
+    switch (folder.kind) {
+    case ViewKind::AllInboxes:
+    case ViewKind::Unread:
+    case ViewKind::Flagged:
+    case ViewKind::Drafts:
+    case ViewKind::Sent:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -19,20 +28,20 @@ bool isSharedView(const QString& folder) {
 QString listTitle(const MailStore& store) {
     if (store.liveFolder)
         return store.liveFolder->text("name");
-    return shownText(isSharedView(store.folder) ? store.folder : texts::inboxTitle);
+    return isSharedView(store.folder) ? viewText(store.folder) : shownText(texts::inboxTitle);
 }
 
 QString listScope(const MailStore& store) {
     if (store.liveFolder)
         return store.liveFolder->isTrue("all") ? QString() : store.liveFolder->text("address");
-    return isSharedView(store.folder) ? QString() : store.folder;
+    return isSharedView(store.folder) ? QString() : viewText(store.folder);
 }
 
 QString listSummary(const MailStore& store, const RecordList& visible) {
     QStringList parts;
     if (QString scope = listScope(store); !scope.isEmpty())
         parts << scope;
-    const bool drafts = store.folder == texts::draftsView && !store.liveFolder;
+    const bool drafts = store.folder.kind == ViewKind::Drafts && !store.liveFolder;
     const qsizetype count = drafts ? qsizetype(store.drafts.size()) : qsizetype(visible.size());
     const QString noun = !store.query.isEmpty()
                              ? QCoreApplication::translate("ListSummary", " results")

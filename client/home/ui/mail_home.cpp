@@ -7,6 +7,9 @@
 #include "client/base/shown_text.h"
 #include "client/base/vault_keys.h"
 #include "client/compose/ui/compose_window.h"
+#include "client/folders/combined_folders.h"
+#include "client/folders/live_folders.h"
+#include "client/folders/open_view.h"
 #include "client/home/ui/home_action_host.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/message_list_pane.h"
@@ -113,7 +116,7 @@ void MailHome::buildWindow() {
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
     m_sidebar =
-        new Sidebar(m_store, {[this](const QString& view) { pick(view); }, [this] { compose(); }},
+        new Sidebar(m_store, {[this](const View& view) { pick(view); }, [this] { compose(); }},
                     m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
@@ -146,6 +149,7 @@ void MailHome::buildWindow() {
     };
     rows.openDraft = [this](const Record& draft) { compose(draft); };
     rows.searchAll = [this] { searchAll(); };
+    rows.loadMore = [this] { detach(LiveFolders::loadMoreLive(m_store)); };
     m_list = new MessageListPane(m_store, rows, m_body);
     row->addWidget(m_list);
     row->addWidget(m_readerDivider = makeDivider(Qt::Vertical, m_body));
@@ -326,8 +330,9 @@ int MailHome::listWidth() const {
     return m_list->width();
 }
 
-void MailHome::pick(const QString& name) {
-    chooseFolder(m_store, name);
+void MailHome::pick(const View& view) {
+    chooseFolder(m_store, view);
+    detach(LiveFolders::openServerView(m_store, view)); // Archive, Junk, Trash, server folders
     m_list->scrollToTop();
     m_reading = false;
     m_slide->close();
@@ -344,16 +349,15 @@ void MailHome::findMailWith(const QString& text) {
     searchAll();
 }
 
-// Search in all folders arrives with the combined folders; the field already filters the
-// mail on this device.
 void MailHome::searchAll() {
     if (m_store.query.trimmed().size() < 2)
         return;
     m_search->clearFocus();
+    detach(LiveFolders::searchEverywhere(m_store));
 }
 
 void MailHome::moveSelection(int step) {
-    if (m_store.folder == texts::draftsView)
+    if (m_store.folder.kind == ViewKind::Drafts)
         return;
     const RecordList visible = tarnwick::visible(m_store);
     if (visible.empty())

@@ -2,6 +2,7 @@
 
 #include "client/actions/message_action.h"
 #include "client/base/record.h"
+#include "client/base/view.h"
 #include "client/home/ui/home_layout.h"
 #include "client/home/ui/keyboard.h"
 #include "client/home/ui/search_field.h"
@@ -82,7 +83,7 @@ private:
     friend class ::TestMailHome; // its tests reach these directly
 
     // The sidebar's way to change view.
-    void pick(const QString& name);
+    void pick(const View& view);
     // Hands the search text to the search in all folders.
     void searchAll();
     // Opens the next (1) or previous (-1) message of the view.

@@ -58,20 +58,24 @@ bool sameEntries(const std::vector<ListEntry>& a, const std::vector<ListEntry>& 
 } // namespace
 
 bool searchAllHolds(const MailStore& store) {
-    return store.folder != texts::draftsView && !store.liveFolder &&
+    return store.folder.kind != ViewKind::Drafts && !store.liveFolder &&
            store.query.trimmed().size() >= 2;
+}
+
+bool loadMoreHolds(const MailStore& store) {
+    return store.liveFolder && (!store.liveCursor.isEmpty() || store.liveLoading);
 }
 
 std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& visible) {
     std::vector<ListEntry> entries;
-    if (store.folder == texts::draftsView) {
+    if (store.folder.kind == ViewKind::Drafts) {
         entries.reserve(store.drafts.size());
         for (const Record& draft : store.drafts)
             entries.push_back({EntryKind::Draft, draft, {}});
         return entries;
     }
     entries.reserve(visible.size() + visible.size() / 16 + 2);
-    const bool snoozed = store.folder == texts::snoozedView && !store.liveFolder;
+    const bool snoozed = store.folder.kind == ViewKind::Snoozed && !store.liveFolder;
     DayGroups groups(nowMs());
     QString previous;
     bool first = true;
@@ -86,6 +90,8 @@ std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& vis
     }
     if (!entries.empty() && searchAllHolds(store))
         entries.push_back({EntryKind::SearchAll, noRecord(), {}});
+    if (!entries.empty() && loadMoreHolds(store))
+        entries.push_back({EntryKind::LoadMore, noRecord(), {}});
     return entries;
 }
 
@@ -93,14 +99,15 @@ MessageListModel::MessageListModel(MailStore& store, QObject* parent)
     : QAbstractListModel(parent), m_store(store) {}
 
 MessageListModel::Source MessageListModel::currentSource(const RecordList& visible) const {
-    const bool drafts = m_store.folder == texts::draftsView;
-    return {m_store.folder, m_store.liveFolder.has_value(), searchAllHolds(m_store),
-            QDate::currentDate(), drafts ? m_store.drafts : visible};
+    const bool drafts = m_store.folder.kind == ViewKind::Drafts;
+    return {m_store.folder,          m_store.liveFolder.has_value(),
+            searchAllHolds(m_store), loadMoreHolds(m_store),
+            QDate::currentDate(),    drafts ? m_store.drafts : visible};
 }
 
 bool MessageListModel::sameSource(const Source& a, const Source& b) {
-    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll || a.day != b.day ||
-        a.records.size() != b.records.size())
+    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll ||
+        a.loadMore != b.loadMore || a.day != b.day || a.records.size() != b.records.size())
         return false;
     for (size_t i = 0; i < a.records.size(); ++i) {
         if (!a.records[i].sameObject(b.records[i]))
@@ -166,6 +173,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
             return draftSentence(item.record);
         case EntryKind::SearchAll:
             return shownText(texts::searchAllFolders);
+        case EntryKind::LoadMore:
+            return QCoreApplication::translate("LiveListRows", "Load more");
         }
         return {};
     case Qt::AccessibleDescriptionRole:

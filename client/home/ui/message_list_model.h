@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/base/view.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -12,7 +13,7 @@ namespace tarnwick {
 class MailStore;
 
 // One line of the message list.
-enum class EntryKind { Heading, Message, Draft, SearchAll };
+enum class EntryKind { Heading, Message, Draft, SearchAll, LoadMore };
 
 struct ListEntry {
     EntryKind kind;
@@ -21,8 +22,12 @@ struct ListEntry {
 };
 
 // The entries of the current view: the drafts of "Drafts"; otherwise the visible messages
-// under day headings, ending with the "Search all folders" row while a search can go wider.
+// under day headings, ending with the "Search all folders" row while a search can go wider,
+// or with the row that loads a server-side view's next page while there is one.
 std::vector<ListEntry> listEntries(const MailStore& store, const RecordList& visible);
+
+// A server-side view has another page to load, or is loading one.
+bool loadMoreHolds(const MailStore& store);
 
 // The search text is long enough to search every folder, and the view can hand it over.
 bool searchAllHolds(const MailStore& store);
@@ -52,9 +57,10 @@ public:
 private:
     // What the entries were built from, so an unchanged list is not walked again.
     struct Source {
-        QString folder;
+        View folder;
         bool live = false;
         bool searchAll = false;
+        bool loadMore = false;
         QDate day;
         RecordList records;
     };

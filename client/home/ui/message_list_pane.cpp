@@ -1,5 +1,6 @@
 #include "client/home/ui/message_list_pane.h"
 
+#include "client/folders/ui/live_list_rows.h"
 #include "client/home/ui/empty_list.h"
 #include "client/home/ui/list_summary.h"
 #include "client/home/ui/message_list_model.h"
@@ -36,23 +37,6 @@ protected:
                          fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
     }
 };
-
-QWidget* liveViewState(const MailStore& store, QWidget* parent) {
-    auto* state = new QWidget(parent);
-    auto* column = new QVBoxLayout(state);
-    column->addStretch(1);
-    if (store.liveLoading) {
-        column->addWidget(new BusySpinner(state), 0, Qt::AlignHCenter);
-    } else {
-        auto* error = new QLabel(store.liveError, state);
-        error->setFont(uiFont(13));
-        error->setWordWrap(true);
-        error->setAlignment(Qt::AlignCenter);
-        column->addWidget(error);
-    }
-    column->addStretch(2);
-    return state;
-}
 
 } // namespace
 
@@ -100,6 +84,7 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
     m_column->addWidget(m_title);
     m_column->addWidget(m_summary);
     m_column->addWidget(makeDivider(Qt::Horizontal, this));
+    m_column->addWidget(m_liveNotice = liveNoticeLine(this));
     m_column->addWidget(m_body, 1);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
@@ -115,6 +100,15 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
             m_handlers.openDraft(item.record);
         else if (item.kind == EntryKind::SearchAll)
             m_handlers.searchAll();
+        else if (item.kind == EntryKind::LoadMore && !m_store.liveLoading && m_handlers.loadMore)
+            m_handlers.loadMore();
+    });
+    // The spinner of a loading page turns while the row shows.
+    m_turning.setInterval(60);
+    connect(&m_turning, &QTimer::timeout, this, [this] {
+        m_turn = (m_turn + 30) % 360;
+        m_delegate->setTurn(m_turn);
+        m_view->viewport()->update();
     });
     refresh();
 }
@@ -143,12 +137,16 @@ void MessageListPane::refresh() {
     m_summary->setText(listSummary(m_store, visible));
     m_delegate->setShowAccount(showAccountChips(m_store));
     m_model->refresh(visible);
+    showLiveNotice(m_liveNotice, m_store, m_model->rowCount() > 0);
     if (m_model->rowCount() > 0) {
         m_body->setCurrentWidget(m_view);
         followSelection();
     } else {
         showEmptyState(searchAllHolds(m_store));
     }
+    const bool turning = m_store.liveLoading && loadMoreHolds(m_store) && m_model->rowCount() > 0;
+    if (turning != m_turning.isActive())
+        turning ? m_turning.start() : m_turning.stop();
     m_title->update();
     m_summary->update();
 }

@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -66,7 +67,10 @@ private:
     MessageListModel* m_model;
     MessageRowDelegate* m_delegate;
     QWidget* m_empty;
+    QWidget* m_liveNotice = nullptr; // a server-side view that read only part of its mail
     std::optional<qint64> m_followedId;
+    QTimer m_turning;
+    int m_turn = 0;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "client/home/ui/message_row_delegate.h"
 
 #include "client/base/message_facts.h"
+#include "client/folders/ui/live_list_rows.h"
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/row_painting.h"
 #include "client/store/mail_store.h"
@@ -85,6 +86,9 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     case EntryKind::SearchAll:
         paintSearchAllRow(*painter, option.rect, searchAllButtonRect(option.rect), hovered);
         break;
+    case EntryKind::LoadMore:
+        paintLoadMoreRow(*painter, option.rect, m_store.liveLoading, hovered, m_turn);
+        break;
     }
 }
 
@@ -94,6 +98,8 @@ QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
         return {0, headingRowHeight};
     case EntryKind::SearchAll:
         return {0, searchAllRowHeight};
+    case EntryKind::LoadMore:
+        return {0, loadMoreRowHeight};
     case EntryKind::Message:
     case EntryKind::Draft:
         break;
@@ -137,6 +143,11 @@ bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     case EntryKind::SearchAll:
         if (searchAllButtonRect(option.rect).contains(point))
             m_handlers.searchAll();
+        return true;
+    case EntryKind::LoadMore:
+        if (!m_store.liveLoading && loadMoreButtonRect(option.rect).contains(point) &&
+            m_handlers.loadMore)
+            m_handlers.loadMore();
         return true;
     }
     return false;

@@ -30,6 +30,7 @@ struct RowHandlers {
     std::function<void(const Record& message, RowAction action)> act;
     std::function<void(const Record& draft)> openDraft;
     std::function<void()> searchAll;
+    std::function<void()> loadMore; // the next page of a server-side view
 };
 
 // Row heights of the message list.
@@ -60,6 +61,9 @@ public:
     // The outlined button of the search-all row.
     static QRect searchAllButtonRect(const QRect& row);
 
+    // The spinner of a loading page turns by this many degrees.
+    void setTurn(int degrees) { m_turn = degrees; }
+
 private:
     bool isSelected(const Record& message) const;
     std::optional<RowAction> actionAt(const QRect& row, const Record& message,
@@ -68,6 +72,7 @@ private:
     const MailStore& m_store;
     RowHandlers m_handlers;
     bool m_showAccount = false;
+    int m_turn = 0;
 };
 
 } // namespace tarnwick

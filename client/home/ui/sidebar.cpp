@@ -3,6 +3,9 @@
 #include "client/base/message_facts.h"
 #include "client/base/message_time.h"
 #include "client/base/shown_text.h"
+#include "client/folders/combined_folders.h"
+#include "client/folders/live_folders.h"
+#include "client/folders/ui/folder_toggle.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
@@ -26,14 +29,13 @@ namespace {
 
 constexpr int findAccountAbove = 5;
 const QString mailboxKeyPrefix = QStringLiteral("mailbox:");
-const QString folderKeyPrefix = QStringLiteral("live:");
 
-NavEntry view(const QString& name, Icon icon, int count = 0, CountStyle style = CountStyle::Strong,
+NavEntry view(const View& shown, Icon icon, int count = 0, CountStyle style = CountStyle::Strong,
               const QString& tooltip = {}) {
     NavEntry entry;
-    entry.key = name;
+    entry.key = shown.name(); // the key stays the English name
     entry.icon = icon;
-    entry.label = shownText(name); // the key stays the English name
+    entry.label = viewText(shown);
     entry.count = count;
     entry.countStyle = style;
     entry.tooltip = tooltip;
@@ -70,13 +72,6 @@ int snoozedNow(const MailStore& store) {
     for (const Record& message : store.messages)
         count += isSnoozedAt(message, now) ? 1 : 0;
     return count;
-}
-
-int junkUnread(const MailStore& store) {
-    qint64 total = 0;
-    for (const Record& box : store.boxes)
-        total += box.integer("junk_unread").value_or(0);
-    return int(total);
 }
 
 Sidebar::Sidebar(MailStore& store, SidebarHandlers handlers, QWidget* parent)
@@ -187,25 +182,28 @@ QWidget* Sidebar::buildStatusLine() {
 std::vector<NavEntry> Sidebar::favouriteEntries() const {
     const int unread = unreadCount(m_store);
     std::vector<NavEntry> entries{
-        view(texts::allInboxes, Icon::Inbox, unread),
-        view(texts::unreadView, Icon::MarkUnread, unread),
-        view(texts::flaggedView, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
-        view(texts::sentView, Icon::Send),
+        view(ViewKind::AllInboxes, Icon::Inbox, unread),
+        view(ViewKind::Unread, Icon::MarkUnread, unread),
+        view(ViewKind::Flagged, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
+        view(ViewKind::Sent, Icon::Send),
     };
     entries[2].selectedIcon = Icon::Flag;
     if (int snoozed = snoozedNow(m_store); snoozed > 0)
-        entries.push_back(view(texts::snoozedView, Icon::Snooze, snoozed, CountStyle::Quiet));
+        entries.push_back(view(ViewKind::Snoozed, Icon::Snooze, snoozed, CountStyle::Quiet));
     entries.push_back(
-        view(texts::draftsView, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
-    entries.push_back(view(texts::trashView, Icon::DeleteOutline));
-    entries.push_back(view(texts::junkView, Icon::Report, junkUnread(m_store), CountStyle::Strong,
-                           tr("Mail your providers filtered as junk or spam")));
-    entries.push_back(view(texts::archiveView, Icon::Archive, 0, CountStyle::Strong,
+        view(ViewKind::Drafts, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
+    entries.push_back(view(ViewKind::Trash, Icon::DeleteOutline));
+    entries.push_back(view(ViewKind::Junk, Icon::Report, LiveFolders::junkUnread(m_store),
+                           CountStyle::Strong, tr("Mail your providers filtered as junk or spam")));
+    entries.push_back(view(ViewKind::Archive, Icon::Archive, 0, CountStyle::Strong,
                            tr("Mail archived by you, your rules or your AI assistant")));
-    entries.push_back(view(texts::rulesEntry, Icon::Rule, 0, CountStyle::Strong,
-                           tr("Sort, flag or file new mail automatically")));
     for (NavEntry& entry : entries)
-        entry.selected = entry.key != texts::rulesEntry && m_store.folder == entry.key;
+        entry.selected = m_store.folder == View::fromName(entry.key);
+    NavEntry rules = view(ViewKind::AllInboxes, Icon::Rule, 0, CountStyle::Strong,
+                          tr("Sort, flag or file new mail automatically"));
+    rules.key = texts::rulesEntry;
+    rules.label = shownText(texts::rulesEntry);
+    entries.push_back(rules); // a dialog, never a view
     return entries;
 }
 
@@ -220,7 +218,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
         entry.tooltip = mailboxTooltip(box);
         entry.error = box.text("last_error");
         entry.count = unreadCount(m_store, address);
-        entry.selected = m_store.folder == address;
+        entry.selected = m_store.folder == View::mailboxInbox(address);
         entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);
         if (!m_store.expandedMailboxes.contains(id))
@@ -230,11 +228,12 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
             continue;
         for (const Record& folder : folders->second) {
             NavEntry row;
-            row.key = folderKeyPrefix + QString::number(id) + u':' + folder.text("id");
+            const View shown = View::serverFolder(id, LiveFolders::folderIdOf(folder));
+            row.key = shown.name();
             row.icon = Icon::Folder;
             row.label = folder.text("name");
             row.indent = 22;
-            row.selected = m_store.folder == row.key;
+            row.selected = m_store.folder == shown;
             entries.push_back(row);
         }
     }
@@ -258,7 +257,7 @@ void Sidebar::place(QVBoxLayout* layout, std::vector<NavItem*>& items,
         auto* item = new NavItem(entry, layout->parentWidget());
         connect(item, &NavItem::clicked, this, [this, key = entry.key] { activate(key); });
         if (entry.key.startsWith(mailboxKeyPrefix))
-            item->setTrailing(folderToggle(m_store, entry.key.mid(mailboxKeyPrefix.size())));
+            item->setTrailing(new FolderToggle(m_store, entry.key.mid(mailboxKeyPrefix.size())));
         layout->addWidget(item);
         items.push_back(item);
     }
@@ -291,7 +290,7 @@ QString Sidebar::statusText() const {
 
 void Sidebar::activate(const QString& key) {
     if (key.startsWith(mailboxKeyPrefix)) {
-        m_handlers.pick(key.mid(mailboxKeyPrefix.size()));
+        m_handlers.pick(View::mailboxInbox(key.mid(mailboxKeyPrefix.size())));
         return;
     }
     if (key == texts::rulesEntry) {
@@ -300,10 +299,7 @@ void Sidebar::activate(const QString& key) {
         rules->open();
         return;
     }
-    // Server folders open with the server-folder browser.
-    if (key.startsWith(folderKeyPrefix))
-        return;
-    m_handlers.pick(key);
+    m_handlers.pick(View::fromName(key)); // a server folder's key is its view's name
 }
 
 NavItem* Sidebar::item(const QString& key) const {

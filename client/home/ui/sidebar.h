@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/base/view.h"
 
 #include <QSet>
 #include <QWidget>
@@ -21,7 +22,7 @@ struct NavEntry;
 
 // What the sidebar asks of the home screen.
 struct SidebarHandlers {
-    std::function<void(const QString& view)> pick;
+    std::function<void(const View& view)> pick;
     std::function<void()> compose;
 };
 
@@ -30,8 +31,6 @@ RecordList filterAccounts(const RecordList& boxes, const QString& filter);
 
 // The number of messages snoozed now.
 int snoozedNow(const MailStore& store);
-// Unread junk over every mailbox, as the service counted it.
-int junkUnread(const MailStore& store);
 
 // The sidebar of views and accounts, on the rail colour: "New mail", the favourite views
 // with their counts, the mailboxes, and the sync status line.

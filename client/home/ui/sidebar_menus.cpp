@@ -53,29 +53,4 @@ QMenu* groupingMenu(MailStore& store, QWidget* parent) {
     return menu;
 }
 
-QWidget* folderToggle(MailStore& store, const QString& address) {
-    auto* button = new QToolButton;
-    button->setFixedSize(22, 22);
-    qint64 id = 0;
-    for (const Record& box : store.boxes) {
-        if (box.text("address") == address)
-            id = box.integer("id").value_or(0);
-    }
-    const bool loading = store.loadingFolders.contains(id);
-    const bool shown = store.expandedMailboxes.contains(id);
-    const QString tip = shown ? QCoreApplication::translate("Sidebar", "Hide folders")
-                              : QCoreApplication::translate("Sidebar", "Show folders");
-    button->setToolTip(tip);
-    // Every account has one: the name says whose folders.
-    button->setAccessibleName(
-        shown ? QCoreApplication::translate("Sidebar", "Hide folders of %1").arg(address)
-              : QCoreApplication::translate("Sidebar", "Show folders of %1").arg(address));
-    if (loading)
-        button->setText(QCoreApplication::translate("SidebarMenus", "…"));
-    else
-        button->setIcon(makeIcon(shown ? Icon::ArrowUp : Icon::ArrowDown, themeColor(sub()), 18));
-    // Showing a mailbox's server folders arrives with the server-folder browser.
-    return button;
-}
-
 } // namespace tarnwick

@@ -13,7 +13,4 @@ class MailStore;
 // checked) and "Edit my groups…". Choosing a grouping saves it as a preference.
 QMenu* groupingMenu(MailStore& store, QWidget* parent);
 
-// The control at the right of a mailbox row that shows or hides its server folders.
-QWidget* folderToggle(MailStore& store, const QString& address);
-
 } // namespace tarnwick

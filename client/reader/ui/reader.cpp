@@ -84,7 +84,7 @@ void Reader::setHooks(ReaderHooks hooks) {
 }
 
 std::optional<Record> Reader::shownMessage() const {
-    if (m_store.folder == u"Drafts")
+    if (m_store.folder.kind == ViewKind::Drafts)
         return std::nullopt;
     return selected(m_store);
 }
