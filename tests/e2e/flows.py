@@ -137,20 +137,29 @@ def new_mail_notification(s):
 @flow
 def open_message(s):
     s.service.start()
-    message_id = s.service.deliver("Welcome pack", ANN, "Everything you need for day one.")
+    first_id = s.service.deliver("Welcome pack", ANN, "Everything you need for day one.",
+                                 thread="e2e-welcome")
+    s.service.deliver("Re: Welcome pack", ANN, "One more thing: bring a photo.",
+                      thread="e2e-welcome")
     s.notifications.start()
     s.launch()
     s.sign_in()
-    row = open_row(s, "Welcome pack")
-    s.wait_until(lambda: s.row_selected("Welcome pack"), "the open message's row selected")
-    s.wait_until(lambda: "unread" not in (s.row("Welcome pack").name or ""),
-                 "the row read")
+    open_row(s, "Re: Welcome pack")
+    s.wait_until(lambda: s.row_selected("Re: Welcome pack"), "the open message's row selected")
+    s.wait_until(lambda: "unread" not in (s.row("Re: Welcome pack").name or ""), "the row read")
     body = s.wait_for("text", "Message body")
-    s.wait_until(lambda: "Everything you need for day one." in s.text_of(body), "the body")
-    s.wait_until(lambda: s.service.message(message_id)["is_read"], "the service told of reading")
+    s.wait_until(lambda: "bring a photo" in s.text_of(body), "the body")
     s.assert_all_named("reader")
     s.screenshot("reader")
-    del row
+
+    # The earlier message of the conversation opens from the keyboard.
+    earlier = s.wait_for("push button", contains="Everything you need for day one.")
+    s.focus(earlier)
+    s.key("space")
+    s.wait_until(lambda: s.reader_heading("Welcome pack"), "the earlier message in the reader")
+    s.wait_until(lambda: s.row_selected("Ann Example, Welcome pack"), "its row selected")
+    s.wait_until(lambda: s.service.message(first_id)["is_read"], "the service told of reading")
+    s.screenshot("earlier-message")
 
 
 @flow
