@@ -9,7 +9,7 @@ import time
 import dbus
 import pyatspi
 
-from harness import describe, extents, has_state, run
+from harness import extents, has_state, run
 
 FLOWS = {}
 
@@ -23,7 +23,7 @@ ANN = "Ann Example <ann@example.org>"
 BOB = "Bob Other <bob@example.org>"
 
 
-def cache_file(s):
+def cache_file():
     return os.path.join(os.environ["HOME"], ".local/share/Tarnwick/Tarnwick/mail-cache.v1")
 
 
@@ -59,6 +59,12 @@ def sign_in(s):
     s.wait_for("text", "Email")
     s.assert_all_named("sign-in screen")
     s.screenshot("sign-in-screen")
+    # One column: Tab goes down it, and across where two links share a line.
+    stops = s.tab_stops(s.find("text", "Email"))
+    places = [(box[1], box[0]) for _, box in stops]
+    s.check(places == sorted(places), f"Tab does not go down the sign-in screen: {stops}")
+    s.check([name for name, _ in stops][:2] == ["Password", "Sign in"],
+            f"Tab order of the sign-in screen: {stops}")
 
     s.sign_in("not-the-password")
     s.wait_for("label", "Wrong email or password.")
@@ -97,7 +103,7 @@ def read_list(s):
 @flow
 def restart_with_saved_mail(s):
     s.signed_in_home()
-    s.wait_until(lambda: os.path.exists(cache_file(s)), "the saved mail on this device")
+    s.wait_until(lambda: os.path.exists(cache_file()), "the saved mail on this device")
     saved = [text for text, _ in s.rows()][:6]
     time.sleep(1)  # the cache write finishes its rename
     s.quit_app()
@@ -121,7 +127,8 @@ def restart_with_saved_mail(s):
 def new_mail_notification(s):
     s.signed_in_home()
     s.check(s.notifications.shown() == [], "old mail was announced at sign-in")
-    s.service.deliver("Lunch on Friday?", "Sam Lee <sam@example.org>", "Shall we try the new place?")
+    s.service.deliver("Lunch on Friday?", "Sam Lee <sam@example.org>",
+                      "Shall we try the new place?")
     # The long poll brings it in: no sync button is pressed.
     row = s.wait_until(lambda: s.row("Lunch on Friday?"), "the new message in the list")
     s.check("unread" in row.name, f"new mail row {row.name!r} is not unread")
@@ -131,7 +138,8 @@ def new_mail_notification(s):
     s.check(shown[0]["app"] == "Tarnwick", f"notification from {shown[0]['app']!r}")
     s.screenshot("new-mail")
     time.sleep(2)  # a second announcement of the same mail would arrive by now
-    s.check(len(s.notifications.shown()) == 1, f"announced more than once: {s.notifications.shown()}")
+    shown = s.notifications.shown()
+    s.check(len(shown) == 1, f"announced more than once: {shown}")
 
 
 @flow
@@ -225,7 +233,7 @@ def search_with_operator(s):
 @flow
 def sign_out(s):
     s.signed_in_home()
-    s.wait_until(lambda: os.path.exists(cache_file(s)), "the saved mail on this device")
+    s.wait_until(lambda: os.path.exists(cache_file()), "the saved mail on this device")
     s.check("token" in " ".join(saved_secret_keys()), "no session in the secret service")
     # "Sign out" is the account menu's last entry: Up from the top wraps round to it.
     s.open_menu(s.find("push button", "Account"), "Up", "Return")
@@ -236,11 +244,45 @@ def sign_out(s):
     s.check(s.find("label", "Wrong email or password.") is None, "an old error shows")
     s.check(s.find("push button", "Remove saved mail from this device") is None,
             "the device still offers to remove saved mail")
-    s.wait_until(lambda: not os.path.exists(cache_file(s)), "the saved mail removed")
+    s.wait_until(lambda: not os.path.exists(cache_file()), "the saved mail removed")
     left = [key for key in saved_secret_keys()
             if any(word in key for word in ("token", "email", "cache_key", "notify_after"))]
     s.check(left == [], f"secrets left after sign-out: {left}")
     s.assert_all_named("sign-in screen after sign-out")
+
+
+@flow
+def sign_out_with_unsynced_draft(s):
+    s.signed_in_home()
+    drafts = s.find("push button", contains="Drafts").name
+    # The service refuses drafts, so the new one stays only on this device.
+    s.service.fault(path="drafts/", status=503, times=1000)
+    s.key("ctrl+n")
+    compose = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], "the compose window")
+    s.type_into(s.wait_for("text", "Subject", within=compose), "Thoughts kept on this device")
+    s.wait_until(lambda: s.find("push button", contains="Drafts").name != drafts,
+                 "the draft saved on the device")
+    s.key("Escape")
+    s.wait_until(lambda: not s.dialogs(), "the compose window to close")
+    s.focus_window()
+
+    s.open_menu(s.find("push button", "Account"), "Up", "Return")
+    dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], "the unsynced drafts question")
+    s.check(dialog.name == "Unsynced drafts", f"sign-out asked {dialog.name!r}")
+    s.assert_all_named("unsynced drafts dialog", within=dialog)
+    s.screenshot("unsynced-drafts")
+    s.key("Escape")
+    s.wait_until(lambda: not s.dialogs(), "Escape to close the question")
+    s.check(s.find("list", "Messages") is not None and os.path.exists(cache_file()),
+            "closing the question signed out")
+
+    s.focus_window()
+    s.open_menu(s.find("push button", "Account"), "Up", "Return")
+    dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], "the question again")
+    s.press(s.wait_for("push button", "Discard and sign out", within=dialog))
+    s.wait_for("text", "Email")
+    s.wait_until(lambda: not os.path.exists(cache_file()), "the saved mail and draft removed")
+    s.screenshot("signed-out")
 
 
 STATE_WORDS = (", unread", ", flagged", ", has attachments")
@@ -311,35 +353,21 @@ def keyboard(s):
     s.key("BackSpace")
 
     # Tab walks every control from the top bar to the reader, each named, each showing it
-    # has the focus.
+    # has the focus, in reading order: the parts of the screen left to right, each part top
+    # to bottom.
     window = extents(s.main_window())
-    stops, before = [], s.pixels()
-    for _ in range(80):
-        s.key("Tab")
-        time.sleep(0.05)
-        node = s.focused()
-        if node is None or node.getRoleName() in ("filler", "frame"):
-            continue
-        if node.name == "Search mail":
-            break
-        box = extents(node)
-        after = s.pixels()
-        s.check(node.name, f"Tab reached an unnamed control: {describe(node)} at {box}")
-        s.check(s.region_changed(before, after, box),
-                f"{describe(node)} shows no focus ring when Tab reaches it")
-        stops.append((region_of(box, window), node.name, box))
-        before = after
+    stops = s.tab_stops(s.find("text", "Search mail"))
     s.screenshot("tab-order-end")
-    print("Tab order: " + " > ".join(name for _, name, _ in stops), flush=True)
-    names = [name for _, name, _ in stops]
+    print("Tab order: " + " > ".join(name for name, _ in stops), flush=True)
+    names = [name for name, _ in stops]
     for wanted in ("Sync now", "Account", "New mail", "All inboxes", "Messages", "Archive"):
         s.check(wanted in names, f"Tab never reaches {wanted!r}: {names}")
-    order = [region for (region, _), _, _ in stops]
-    s.check(order == sorted(order), "Tab jumps back between parts of the screen: " +
-            ", ".join(f"{name} ({part})" for (_, part), name, _ in stops))
-    sidebar = [box for (region, _), _, box in stops if region == 1]
-    rows = [(y, x) for x, y, _, _ in sidebar]
-    s.check(rows == sorted(rows), f"Tab goes up the sidebar: {rows}")
+    parts = [region_of(box, window) for _, box in stops]
+    s.check([number for number, _ in parts] == sorted(number for number, _ in parts),
+            "Tab jumps back between parts of the screen: " +
+            ", ".join(f"{name} ({part})" for (name, _), (_, part) in zip(stops, parts)))
+    sidebar = [(box[1], box[0]) for _, box in stops if region_of(box, window)[1] == "sidebar"]
+    s.check(sidebar == sorted(sidebar), f"Tab goes up the sidebar: {sidebar}")
 
 
 def menu_entry(s, button, *keys):
@@ -349,13 +377,18 @@ def menu_entry(s, button, *keys):
     s.key(*keys)
 
 
-def check_dialog(s, open_it, title):
-    """Opens a dialog, checks every control in it is named, and closes it with Escape."""
+def check_dialog(s, open_it, title, walk_tabs=True):
+    """Opens a dialog, checks every control in it is named and, unless the dialog holds a
+    text editor where Tab is typed, that Tab reaches each with a visible focus ring; then
+    closes it with Escape."""
     open_it()
     dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], f"the {title} dialog")
     s.check(dialog.name, f"the {title} dialog has no title")
     s.assert_all_named(f"{title} dialog", within=dialog)
     s.screenshot(title.replace(" ", "-"))
+    if walk_tabs:
+        start = s.wait_until(s.focused, f"a focused control in the {title} dialog")
+        s.check(s.tab_stops(start), f"Tab reaches nothing else in the {title} dialog")
     s.key("Escape")
     s.wait_until(lambda: not s.dialogs(), f"Escape to close the {title} dialog")
     # A window manager gives the keyboard back to the main window; the bare display does not.
@@ -371,7 +404,7 @@ def dialogs(s):
     s.sign_in()
     open_row(s, "Venue for the offsite")
     s.focus(s.find("list", "Messages"))
-    check_dialog(s, lambda: s.key("ctrl+n"), "new message")
+    check_dialog(s, lambda: s.key("ctrl+n"), "new message", walk_tabs=False)
     check_dialog(s, lambda: s.key("ctrl+shift+m"), "move")
     check_dialog(s, lambda: s.key("b"), "snooze")
     check_dialog(s, lambda: s.press(s.find("push button", "Make a rule")), "new rule")

@@ -359,15 +359,16 @@ class Session:
         self.wait_until(lambda: self.find(role, name, contains=contains) is None, what, timeout)
 
     def focused(self):
-        """The object with the keyboard focus. A list keeps saying its current row is focused
-        after the focus has left it, so a row counts only while its list has the focus."""
+        """The control with the keyboard focus. A list says its current row is focused too,
+        also after the focus has left the list; the list itself is the control."""
         for window in self.windows():
             for node in walk(window):
                 if not has_state(node, pyatspi.STATE_FOCUSED):
                     continue
-                if node.getRoleName() in ("list item", "table cell") and not has_state(
-                        node.parent, pyatspi.STATE_FOCUSED):
-                    continue
+                if node.getRoleName() in ("list item", "table cell"):
+                    if not has_state(node.parent, pyatspi.STATE_FOCUSED):
+                        continue
+                    return node.parent
                 return node
         return None
 
@@ -491,6 +492,37 @@ class Session:
             if before[start:end] != after[start:end]:
                 return True
         return False
+
+    def tab_stops(self, start, limit=80):
+        """Presses Tab from the control `start` until the focus comes back to it (or to the
+        first stop), and returns every stop as (name, box). Fails on a stop without a name, or one that looks the
+        same focused as before: a keyboard user could not tell where they are."""
+        self.focus(start)
+        stops, before = [], self.pixels()
+        for _ in range(limit):
+            self.key("Tab")
+            time.sleep(0.05)
+            node = self.focused()
+            if node is None or node.getRoleName() in ("filler", "frame", "panel"):
+                # A screen's own focus holder between the last stop and the first, or a
+                # box of buttons that reports the focus of the button inside it.
+                before = self.pixels()
+                continue
+            box = extents(node)
+            if (node.name, box) in [(start.name, extents(start))] + stops[:1]:
+                return stops  # round once
+            after = self.pixels()
+            for _ in range(10):  # the repaint may come a moment after the focus moved
+                if self.region_changed(before, after, box):
+                    break
+                time.sleep(0.1)
+                after = self.pixels()
+            self.check(node.name, f"Tab reached an unnamed control: {describe(node)} at {box}")
+            self.check(self.region_changed(before, after, box),
+                       f"{describe(node)} shows no focus ring when Tab reaches it")
+            stops.append((node.name, box))
+            before = after
+        self.fail(f"Tab did not come back to {describe(start)} in {limit} steps")
 
     def screenshot(self, what):
         self.step += 1

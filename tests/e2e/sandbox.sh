@@ -37,7 +37,11 @@ start_display() {
 if [ -z "${TARNWICK_E2E_INNER:-}" ]; then
   sandbox=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-e2e.XXXXXX")
   xvfb_pid=""
-  trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$sandbox"' EXIT
+  stop_display() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$sandbox"
+  }
+  trap stop_display EXIT
   start_display
   export TARNWICK_E2E_INNER="$sandbox"
   # A private network when the machine allows one; otherwise the real loopback, which ctest

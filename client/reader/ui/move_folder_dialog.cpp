@@ -51,6 +51,10 @@ QListWidget* folderRows(const RecordList& folders, QDialog* dialog, std::optiona
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     list->setAccessibleName(QCoreApplication::translate("MoveFolderDialog", "Folders"));
+    // A ring while the list has the keyboard; the transparent border keeps its size.
+    list->setStyleSheet(QStringLiteral("QListWidget { border: 2px solid transparent; }"
+                                       "QListWidget:focus { border-color: %1; }")
+                            .arg(themeColor(brand()).name()));
     QIcon icon = makeIcon(Icon::Folder, themeColor(sub()));
     for (const Record& folder : folders)
         list->addItem(new QListWidgetItem(icon, folder.text("name")));
