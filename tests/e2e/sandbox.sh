@@ -63,6 +63,7 @@ chmod 700 "$sandbox/runtime"
 export HOME="$sandbox/home" XDG_RUNTIME_DIR="$sandbox/runtime" TARNWICK_E2E_WORK="$sandbox"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export PYTHONDONTWRITEBYTECODE=1 # keeps the source folder clean
 
 dbus-run-session -- bash -c '
   eval "$(printf %s tarnwick-e2e | gnome-keyring-daemon --unlock --components=secrets)"
