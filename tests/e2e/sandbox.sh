@@ -44,10 +44,12 @@ if [ -z "${TARNWICK_E2E_INNER:-}" ]; then
   trap stop_display EXIT
   start_display
   export TARNWICK_E2E_INNER="$sandbox"
-  # A private network when the machine allows one; otherwise the real loopback, which ctest
-  # then keeps to one flow at a time.
+  # A private network when the machine allows one (as root, or in a user namespace of its
+  # own); otherwise the real loopback, which ctest then keeps to one flow at a time.
   if unshare -n true 2>/dev/null; then
     TARNWICK_E2E_NETNS=1 unshare -n "$0" "$@" && status=0 || status=$?
+  elif unshare -rn true 2>/dev/null; then
+    TARNWICK_E2E_NETNS=1 unshare -rn "$0" "$@" && status=0 || status=$?
   else
     "$0" "$@" && status=0 || status=$?
   fi
