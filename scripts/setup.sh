@@ -21,6 +21,11 @@ packages=(
   # tests and headless runs
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 dunst fonts-droid-fallback fonts-dejavu-core
   curl
+  # the end-to-end flows (tests/e2e): the accessibility bus and its Python client, which the
+  # flows drive the app through; xdotool for keys and clicks; ImageMagick's import for
+  # screenshots; python3-dbus for the recording notification service and the secret-service
+  # check; iproute2 to bring up the loopback of the flows' private network
+  at-spi2-core python3-pyatspi python3-dbus python3-gi xdotool imagemagick iproute2
   # checks run by scripts/test.sh: the layer table (Python) and the formatting (clang-format 14)
   python3 clang-format
 )

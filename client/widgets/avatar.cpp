@@ -132,6 +132,7 @@ AccountChip::AccountChip(const QString& address, QWidget* parent)
     : QWidget(parent), m_address(address) {
     setFont(uiFont(11.5, Weight::Medium));
     setToolTip(address);
+    setAccessibleName(address); // the chip names its account
     setMaximumWidth(chipMaxWidth);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }

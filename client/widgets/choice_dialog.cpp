@@ -24,6 +24,11 @@ QCoro::Task<int> askChoice(QWidget* parent, Choice choice) {
             box->setDefaultButton(button);
         buttons << button;
     }
+    // Escape answers the first choice, the one that changes nothing ("Cancel", "Stay here").
+    // With two or more answers that only place as rejecting, the box would find no escape
+    // answer of its own and ignore the key.
+    if (!buttons.isEmpty())
+        box->setEscapeButton(buttons.first());
     auto finished = qCoro(box.data(), &QDialog::finished);
     box->open();
     co_await std::move(finished);

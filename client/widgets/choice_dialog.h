@@ -17,7 +17,8 @@ struct Choice {
 };
 
 // Shows the question over `parent` and returns the index of the chosen answer, or -1 when the
-// dialog was closed without one.
+// dialog was closed without one. The first answer must be the one that changes nothing:
+// Escape chooses it.
 QCoro::Task<int> askChoice(QWidget* parent, Choice choice);
 
 } // namespace tarnwick

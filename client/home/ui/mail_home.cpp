@@ -31,6 +31,7 @@
 #include "client/theme/ui/theme.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
+#include "client/widgets/tab_order.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -83,6 +84,12 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
         detach(m_store.watchForMail());
     arrange(homeLayoutFor(width()));
     redraw();
+    // Tab follows the screen from top left to bottom right. Queued, so it runs after every
+    // part of the screen has rebuilt its controls for the same change.
+    connect(
+        &m_store, &MailStore::storeChanged, this, [this] { followLayoutInTabOrder(this); },
+        Qt::QueuedConnection);
+    followLayoutInTabOrder(this);
 }
 
 MailHome::~MailHome() {

@@ -5,11 +5,13 @@
 #include "client/home/ui/message_list_model.h"
 #include "client/home/ui/row_painting.h"
 #include "client/store/mail_store.h"
+#include "client/theme/ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace tarnwick {
@@ -89,6 +91,14 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     case EntryKind::LoadMore:
         paintLoadMoreRow(*painter, option.rect, m_store.liveLoading, hovered, m_turn);
         break;
+    }
+    // The keyboard's place in the list: a ring round the current row while the list has focus.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setPen(QPen(themeColor(brand()), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
     }
 }
 

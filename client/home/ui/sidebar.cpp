@@ -104,6 +104,8 @@ void Sidebar::buildHeader() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the entries themselves; the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("sidebarContent"));
     auto* list = new QVBoxLayout(content);

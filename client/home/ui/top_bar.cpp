@@ -62,6 +62,7 @@ TopBar::TopBar(MailStore& store, SearchField* search, TopBarHandlers handlers, Q
     setFixedHeight(topBarHeight);
     setStyleSheet(QStringLiteral("#topBar { background: %1; }"
                                  "#topBar QToolButton:hover { background: %2; }"
+                                 "#topBar QToolButton:focus { border: 2px solid white; }"
                                  "#topBar QLabel { color: white; }")
                       .arg(cssColor(brandDark()), cssColor(white, 0.12)));
     auto* row = new QHBoxLayout(this);

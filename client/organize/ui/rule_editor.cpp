@@ -141,6 +141,9 @@ QWidget* RuleEditor::labelledRow(const QString& label, QWidget* control) {
     line->setContentsMargins(0, 0, 0, 0);
     auto* name = textLine(label, sub(), 13, row);
     name->setFixedWidth(labelWidth);
+    // The label names the control for a screen reader too.
+    name->setBuddy(control);
+    control->setAccessibleName(label);
     line->addWidget(name);
     line->addWidget(control, 1);
     return row;

@@ -13,9 +13,10 @@
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -27,22 +28,26 @@ namespace {
 constexpr int foldedCount = 3;
 constexpr int whoWidth = 150;
 
-// A row that opens its message when clicked.
-class ClickableRow : public QWidget {
+// A row that opens its message when clicked, or with Space when it has the keyboard focus.
+// A button, so a screen reader speaks it as one; its labels draw its face, and it draws only
+// its focus ring.
+class ClickableRow : public QAbstractButton {
 public:
-    ClickableRow(std::function<void()> onClick, QWidget* parent)
-        : QWidget(parent), m_onClick(std::move(onClick)) {
+    ClickableRow(std::function<void()> onClick, QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(this, &QAbstractButton::clicked, this, std::move(onClick));
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
-            m_onClick();
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(themeColor(brand()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 QLabel* iconLabel(Icon icon, Argb colour, int size, QWidget* parent) {
@@ -129,6 +134,8 @@ QWidget* Conversation::buildRow(const Record& message) {
     auto* time = new QLabel(texts.time, row);
     styleText(time, sub(), 12);
     line->addWidget(time);
+    row->setAccessibleName(
+        QStringList{texts.who, texts.snippet, texts.time}.join(QStringLiteral(", ")));
     return row;
 }
 

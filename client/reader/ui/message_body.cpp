@@ -20,6 +20,8 @@ constexpr int lineHeightPercent = 155;
 MessageBody::MessageBody(std::optional<QString> html, QString body, QWidget* parent)
     : QTextEdit(parent), m_html(std::move(html)), m_body(std::move(body)) {
     setReadOnly(true);
+    // The body is read as a document; its name tells a screen reader what it is.
+    setAccessibleName(tr("Message body"));
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -45,18 +45,25 @@ QWidget* busy(QWidget* parent) {
     return holder;
 }
 
-// The rows of the folders; a click chooses one and closes the dialog.
+// The rows of the folders; a click, or Enter on the current row, chooses one and closes the
+// dialog.
 QListWidget* folderRows(const RecordList& folders, QDialog* dialog, std::optional<Record>& pick) {
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
+    list->setAccessibleName(QCoreApplication::translate("MoveFolderDialog", "Folders"));
+    // A ring while the list has the keyboard; the transparent border keeps its size.
+    list->setStyleSheet(QStringLiteral("QListWidget { border: 2px solid transparent; }"
+                                       "QListWidget:focus { border-color: %1; }")
+                            .arg(themeColor(brand()).name()));
     QIcon icon = makeIcon(Icon::Folder, themeColor(sub()));
     for (const Record& folder : folders)
         list->addItem(new QListWidgetItem(icon, folder.text("name")));
-    QObject::connect(list, &QListWidget::itemClicked, dialog,
-                     [list, folders, dialog, &pick](QListWidgetItem* item) {
-                         pick = folders[size_t(list->row(item))];
-                         dialog->accept();
-                     });
+    auto choose = [list, folders, dialog, &pick](QListWidgetItem* item) {
+        pick = folders[size_t(list->row(item))];
+        dialog->accept();
+    };
+    QObject::connect(list, &QListWidget::itemClicked, dialog, choose);
+    QObject::connect(list, &QListWidget::itemActivated, dialog, choose);
     return list;
 }
 

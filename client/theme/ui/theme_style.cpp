@@ -77,6 +77,8 @@ QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QComboBox, QDateTimeEdit {
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { border-color: %line; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus {
     border: 1.5px solid %brand; }
+QPushButton:focus, QToolButton:focus { border: 2px solid %brand; }
+QPushButton[kind="filled"]:focus { border: 2px solid %ink; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar::handle:vertical { background: %line; border-radius: 4px; min-height: 32px;
                               margin: 2px; }
