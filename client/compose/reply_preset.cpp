@@ -122,9 +122,10 @@ Record responsePreset(const MailStore& store, const Record& message, const QStri
         recipients = replyRecipients(message, ownAddresses(store), replyAll);
 
     Record preset;
-    preset.setText("title", reply      ? QStringLiteral("Reply")
-                            : replyAll ? QStringLiteral("Reply all")
-                                       : QStringLiteral("Forward"));
+    // The compose window shows the title through shownText.
+    preset.setText("title", QString::fromUtf8(reply      ? QT_TRANSLATE_NOOP("texts", "Reply")
+                                              : replyAll ? QT_TRANSLATE_NOOP("texts", "Reply all")
+                                                         : QT_TRANSLATE_NOOP("texts", "Forward")));
     preset.set(jsonKeys::mailboxId, message.value(jsonKeys::mailboxId));
     preset.setText("recipient", recipients.first);
     preset.setText("cc", recipients.second);

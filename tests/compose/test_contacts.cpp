@@ -168,7 +168,7 @@ private slots:
     void suggestions_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a single letter suggests nothing") << "a" << QStringList{};
+        QTest::newRow("a single letter") << "z" << QStringList{"zed@widgets.io"};
         QTest::newRow("blank") << "  " << QStringList{};
         QTest::newRow("address start") << "ann" << QStringList{"ann@x.org"};
         QTest::newRow("name word") << "Le" << QStringList{"ann@x.org", "lena@q.org"};

@@ -120,10 +120,10 @@ private slots:
         auto compose = f.open(std::nullopt, preset);
         QTextEdit* body = compose->findChild<QTextEdit*>(QStringLiteral("body"));
         QTextCursor cursor(body->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral(" and bridge"));
+        cursor.setPosition(int(bodyOf(*compose).indexOf("Lee") + 3));
+        cursor.insertText(QStringLiteral(" (captain)"));
         chooseFrom(*compose, "1");
-        QCOMPARE(bodyOf(*compose), "\n\n" + rule + "Ann Lee\nChess club and bridge");
+        QCOMPARE(bodyOf(*compose), "\n\n" + rule + "Ann Lee (captain)\nChess club");
     }
 
     void continuedDraftNeverGainsOne() {

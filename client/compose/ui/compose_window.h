@@ -6,6 +6,7 @@
 #include "client/base/record.h"
 #include "client/compose/attached_files.h"
 #include "client/compose/draft_saving.h"
+#include "client/compose/ui/address_input.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,7 +31,6 @@ class QWidget;
 namespace tarnwick {
 
 class MailStore;
-class AddressInput;
 class BusySpinner;
 
 namespace texts {
