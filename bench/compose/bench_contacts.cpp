@@ -18,10 +18,10 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +65,16 @@ bool signIn(MailStore& store, const QString& origin) {
     store.email = demoEmail;
     testing::await(store.sync(), 1800000);
     return !store.messages.empty();
+}
+
+// Types the text as key presses carrying their characters (names need not be ASCII).
+void type(QWidget* field, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
 }
 
 double msSince(const QElapsedTimer& timer) {
@@ -137,6 +147,22 @@ int main(int argc, char* argv[]) {
     Contacts::contacts(store);
     const double cachedMs = msSince(cached);
 
+    // The same build in slices between events, as the address field asks for it: the
+    // longest time the window waits, and how long until the list is ready.
+    store.messages = RecordList(store.messages);
+    bool ready = false;
+    double longestSlice = 0;
+    QElapsedTimer sliced;
+    sliced.start();
+    Contacts::prepareContacts(store, [&ready] { ready = true; });
+    while (!ready) {
+        QElapsedTimer turn;
+        turn.start();
+        QApplication::processEvents();
+        longestSlice = std::max(longestSlice, msSince(turn));
+    }
+    const double slicedTotal = msSince(sliced);
+
     std::vector<double> suggestTimes;
     for (const QString& prefix : typedPrefixes(store)) {
         QElapsedTimer timer;
@@ -156,11 +182,11 @@ int main(int argc, char* argv[]) {
     std::vector<double> keyTimes;
     for (const QString& prefix : typedPrefixes(store)) {
         field->clear();
-        QTest::keyClicks(field, prefix.left(prefix.size() - 1));
+        type(field, prefix.left(prefix.size() - 1));
         QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClicks(field, prefix.right(1));
+        type(field, prefix.right(1));
         window.repaint();
         QApplication::processEvents();
         keyTimes.push_back(msSince(timer));
@@ -170,6 +196,8 @@ int main(int argc, char* argv[]) {
     std::printf("building the contact list: median %.1f ms, slowest %.1f ms (%d rounds); "
                 "cached: %.3f ms\n",
                 median(builds), *std::max_element(builds.begin(), builds.end()), rounds, cachedMs);
+    std::printf("built between events: longest wait of the window %.1f ms, ready after %.1f ms\n",
+                longestSlice, slicedTotal);
     std::printf("suggestions for a prefix: median %.3f ms, slowest %.3f ms (%zu prefixes)\n",
                 median(suggestTimes), *std::max_element(suggestTimes.begin(), suggestTimes.end()),
                 suggestTimes.size());

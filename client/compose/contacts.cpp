@@ -9,8 +9,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace tarnwick {
 namespace {
@@ -35,6 +38,7 @@ constexpr qint64 kMaxAgeDays = 3650;
 constexpr qint64 kUnknownAgeDays = 365;
 constexpr double kSentWeight = 3;
 constexpr int kMaxSuggestions = 6;
+constexpr size_t kSliceMessages = 1000; // a few milliseconds of work between events
 
 const Key kRecipients{"recipients"};
 const Key kCc{"cc"};
@@ -60,19 +64,6 @@ struct Fingerprint {
         return {messages.data(), messages.size(), messages.front().identity(),
                 messages.back().identity()};
     }
-};
-
-// The contact list of one store. It lives as a child of the store, so it goes with it and
-// never keeps it alive.
-class ContactIndex : public QObject {
-public:
-    explicit ContactIndex(QObject* store) : QObject(store) {
-        setObjectName(QStringLiteral("contacts"));
-    }
-    Fingerprint builtFrom;
-    bool built = false;
-    std::vector<Contact> contacts;
-    std::vector<SearchForms> forms;
 };
 
 // One contact's running total while the list is built.
@@ -175,26 +166,105 @@ SearchForms formsOf(const Contact& contact) {
     return forms;
 }
 
-ContactIndex& indexOf(MailStore& store) {
-    auto* index =
-        store.findChild<ContactIndex*>(QStringLiteral("contacts"), Qt::FindDirectChildrenOnly);
-    if (!index)
-        index = new ContactIndex(&store);
-    const Fingerprint now = Fingerprint::of(store.messages);
-    if (index->built && index->builtFrom == now)
-        return *index;
-    IndexBuilder builder(store);
-    for (const Record& message : store.messages)
-        builder.add(message);
-    index->contacts = builder.finish();
-    index->forms.clear();
-    index->forms.reserve(index->contacts.size());
-    for (const Contact& contact : index->contacts)
-        index->forms.push_back(formsOf(contact));
-    index->builtFrom = now;
-    index->built = true;
-    return *index;
-}
+// The contact list of one store. It lives as a child of the store, so it goes with it and
+// never keeps it alive. A stale list is rebuilt either at once (contacts()) or in slices
+// between events (prepareContacts()), so a window never waits for a large account's list.
+class ContactIndex : public QObject {
+public:
+    ContactIndex(MailStore& store) : QObject(&store), m_store(store) {
+        setObjectName(QStringLiteral("contacts"));
+    }
+
+    static ContactIndex& of(MailStore& store) {
+        auto* index =
+            store.findChild<ContactIndex*>(QStringLiteral("contacts"), Qt::FindDirectChildrenOnly);
+        return index ? *index : *new ContactIndex(store);
+    }
+
+    bool isCurrent() const { return m_built && m_builtFrom == Fingerprint::of(m_store.messages); }
+
+    // The list built from the current messages, built now when it is stale.
+    ContactIndex& current() {
+        if (!isCurrent()) {
+            m_pending.reset();
+            IndexBuilder builder(m_store);
+            for (const Record& message : m_store.messages)
+                builder.add(message);
+            install(builder, Fingerprint::of(m_store.messages));
+        }
+        return *this;
+    }
+
+    void prepare(std::function<void()> ready) {
+        if (ready)
+            m_waiting.push_back(std::move(ready));
+        if (isCurrent()) {
+            announce();
+            return;
+        }
+        if (!m_pending)
+            startSlices();
+    }
+
+    std::vector<Contact> contacts;
+    std::vector<SearchForms> forms;
+
+private:
+    // A build in progress over a copy of the list it started from.
+    struct Pending {
+        RecordList messages;
+        Fingerprint from;
+        IndexBuilder builder;
+        size_t next = 0;
+    };
+
+    void startSlices() {
+        m_pending.reset(new Pending{m_store.messages, Fingerprint::of(m_store.messages),
+                                    IndexBuilder(m_store)});
+        QTimer::singleShot(0, this, [this] { slice(); });
+    }
+
+    void slice() {
+        if (!m_pending)
+            return;
+        if (m_pending->from != Fingerprint::of(m_store.messages)) { // the list moved on
+            startSlices();
+            return;
+        }
+        Pending& pending = *m_pending;
+        const size_t end = std::min(pending.messages.size(), pending.next + kSliceMessages);
+        for (; pending.next < end; ++pending.next)
+            pending.builder.add(pending.messages[pending.next]);
+        if (pending.next < pending.messages.size()) {
+            QTimer::singleShot(0, this, [this] { slice(); });
+            return;
+        }
+        install(pending.builder, pending.from);
+        m_pending.reset();
+        announce();
+    }
+
+    void install(IndexBuilder& builder, Fingerprint from) {
+        contacts = builder.finish();
+        forms.clear();
+        forms.reserve(contacts.size());
+        for (const Contact& contact : contacts)
+            forms.push_back(formsOf(contact));
+        m_builtFrom = from;
+        m_built = true;
+    }
+
+    void announce() {
+        for (std::function<void()>& ready : std::exchange(m_waiting, {}))
+            ready();
+    }
+
+    MailStore& m_store;
+    Fingerprint m_builtFrom;
+    bool m_built = false;
+    std::unique_ptr<Pending> m_pending;
+    std::vector<std::function<void()>> m_waiting;
+};
 
 bool matches(const Contact& contact, const SearchForms& forms, const QString& q) {
     if (contact.address.startsWith(q) || forms.domain.startsWith(q))
@@ -229,7 +299,7 @@ bool isRobotAddress(const QString& address) {
 }
 
 const std::vector<Contact>& Contacts::contacts(MailStore& store) {
-    return indexOf(store).contacts;
+    return ContactIndex::of(store).current().contacts;
 }
 
 std::vector<Contact> Contacts::suggestContacts(MailStore& store, const QString& query) {
@@ -237,11 +307,23 @@ std::vector<Contact> Contacts::suggestContacts(MailStore& store, const QString& 
     std::vector<Contact> found;
     if (q.isEmpty())
         return found;
-    const ContactIndex& index = indexOf(store);
+    const ContactIndex& index = ContactIndex::of(store).current();
     for (size_t i = 0; i < index.contacts.size() && found.size() < kMaxSuggestions; ++i)
         if (matches(index.contacts[i], index.forms[i], q))
             found.push_back(index.contacts[i]);
     return found;
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+bool Contacts::contactsReady(MailStore& store) {
+    return ContactIndex::of(store).isCurrent();
+}
+
+void Contacts::prepareContacts(MailStore& store, std::function<void()> ready) {
+    ContactIndex::of(store).prepare(std::move(ready));
 }
 
 } // namespace tarnwick

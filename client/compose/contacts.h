@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tarnwick {
@@ -36,6 +37,13 @@ bool isRobotAddress(const QString& address);
 namespace Contacts {
 
 const std::vector<Contact>& contacts(MailStore& store);
+
+// Whether the list is built from the current message list.
+bool contactsReady(MailStore& store);
+
+// Builds a stale list in slices between events, so the window stays responsive on a large
+// account, and runs `ready` (if given) once the list is current; at once when it already is.
+void prepareContacts(MailStore& store, std::function<void()> ready = {});
 
 // At most 6 contacts whose address, domain, a word of the name, or (when the query holds a
 // space) the name starts with the normalised query; none for an empty query.

@@ -33,6 +33,7 @@ struct FieldFixture {
                           mail(QStringLiteral("Andy Roe <andy@y.org>")),
                           mail(QStringLiteral("\"Lee, Tom\" <tom@lee.net>")),
                           mail(QStringLiteral("noreply@ann.org"))};
+        Contacts::contacts(store); // built now; building between events has its own test
         field = new AddressInput(store, &dialog);
         auto* column = new QVBoxLayout(&dialog);
         column->addWidget(field);
@@ -121,6 +122,17 @@ private slots:
         QVERIFY(!f.field->suggestionsShown());
         QVERIFY(f.dialog.isVisible());
         QCOMPARE(f.field->text(), QStringLiteral("an"));
+    }
+
+    // While the contact list of new mail is still being built, the field waits for it and
+    // then suggests for the text as it is.
+    void suggestsOnceTheListIsBuilt() {
+        FieldFixture f;
+        f.store.messages.push_back(mail(QStringLiteral("Anna Berg <anna@z.org>")));
+        QVERIFY(!Contacts::contactsReady(f.store));
+        QTest::keyClicks(f.field, "an");
+        QVERIFY(!f.field->suggestionsShown());
+        QTRY_COMPARE(f.shown(), (QStringList{"ann@x.org", "andy@y.org", "anna@z.org"}));
     }
 
     void noSuggestionsWhileEditingEarlierAddresses() {

@@ -112,6 +112,16 @@ void AddressInput::suggest() {
     const QString token = current(m_text);
     const qsizetype end = hasSelectedText() ? selectionEnd() : cursorPosition();
     if (!isReadOnly() && token.size() >= kMinTokenLength && end == m_text.size()) {
+        if (!Contacts::contactsReady(m_store)) {
+            // The list is still being built: suggest once it is, if the text is unchanged.
+            hideList();
+            QPointer<AddressInput> self(this);
+            Contacts::prepareContacts(m_store, [self, asked = m_text] {
+                if (self && self->text() == asked)
+                    self->suggest();
+            });
+            return;
+        }
         QSet<QString> present;
         for (const Contact& contact : parseContacts(m_text))
             present.insert(contact.address);
@@ -223,6 +233,12 @@ void AddressInput::keyPressEvent(QKeyEvent* event) {
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+// The contact list is made ready while the user reaches for the keys.
+void AddressInput::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    Contacts::prepareContacts(m_store);
 }
 
 void AddressInput::focusOutEvent(QFocusEvent* event) {
