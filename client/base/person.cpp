@@ -13,6 +13,27 @@ const QRegularExpression& namedAddress() {
     return pattern;
 }
 
+// A display name in double quotes that may hold escaped quotes or backslashes (\" and \\),
+// then an address in angle brackets: the whole text.
+const QRegularExpression& quotedNamedAddress() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*<([^<>\s]+)>\s*$)re"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// The name between the quotes with \" and \\ read as the character they stand for.
+QString unescapedName(const QString& name) {
+    QString plain;
+    plain.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool escape = name[i] == u'\\' && i + 1 < name.size() &&
+                            (name[i + 1] == u'"' || name[i + 1] == u'\\');
+        plain.append(escape ? name[++i] : name[i]);
+    }
+    return plain;
+}
+
 // A comma followed by an even number of double quotes up to the end: outside any quotes.
 const QRegularExpression& addressSeparator() {
     static const QRegularExpression pattern(QStringLiteral(R"re(,(?=(?:[^"]*"[^"]*")*[^"]*$))re"),
@@ -30,9 +51,13 @@ QString Person::toString() const {
 
 Person parsePerson(const QString& text) {
     const QString trimmed = text.trimmed();
-    const QRegularExpressionMatch match = namedAddress().match(trimmed);
+    QRegularExpressionMatch match = quotedNamedAddress().match(trimmed);
+    const bool quoted = match.hasMatch();
+    if (!quoted)
+        match = namedAddress().match(trimmed);
     if (match.hasMatch()) {
-        Person person{match.captured(1).trimmed(), match.captured(2).trimmed()};
+        const QString name = match.captured(1).trimmed();
+        Person person{quoted ? unescapedName(name) : name, match.captured(2).trimmed()};
         if (person.name == person.address)
             person.name.clear();
         return person;

@@ -32,6 +32,11 @@ private slots:
                                                 << "Lee, Ann"
                                                 << "ann@x.org"
                                                 << "Lee, Ann <ann@x.org>";
+        QTest::newRow("quoted name with escaped quotes and backslash")
+            << "\"Big \\\"B\\\" \\\\ Co\" <b@x.org>"
+            << "Big \"B\" \\ Co"
+            << "b@x.org"
+            << "Big \"B\" \\ Co <b@x.org>";
         QTest::newRow("address in brackets alone") << "<ann@x.org>"
                                                    << ""
                                                    << "ann@x.org"

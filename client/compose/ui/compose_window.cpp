@@ -5,6 +5,8 @@
 #include "client/base/async.h"
 #include "client/base/message_order.h"
 #include "client/base/message_time.h"
+#include "client/compose/signatures.h"
+#include "client/compose/ui/address_input.h"
 #include "client/compose/ui/body_text.h"
 #include "client/compose/ui/compose_icons.h"
 #include "client/compose/ui/editor_toolbar.h"
@@ -94,7 +96,7 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
         m_mailboxId = store.boxes.empty() ? std::nullopt
                                           : std::optional<QString>(idText(store.boxes.front()));
 
-    QString title = preset && preset->isText("title") ? preset->text("title")
+    QString title = preset && preset->isText("title") ? shownText(preset->text("title"))
                     : draft                           ? tr("Draft")
                                                       : tr("New message");
     setWindowTitle(title);
@@ -124,15 +126,19 @@ Compose::Compose(MailStore& store, std::optional<Record> draft, std::optional<Re
     m_subject->setText(textOf(source, "subject"));
     m_showCc = !m_cc->text().isEmpty();
     m_showBcc = !m_bcc->text().isEmpty();
+    // A Cc or Bcc row opened empty is ready for typing.
+    m_cc->setAutofocus(!m_showCc);
+    m_bcc->setAutofocus(!m_showBcc);
 
     buildBody(column);
     QTextDocument* document = startingDocument(source);
     document->setParent(m_editor);
     m_editor->setDocument(document);
+    m_editor->moveCursor(QTextCursor::Start);
     if (m_continuesDraft)
         m_stateText = tr("Draft");
 
-    for (QLineEdit* field : {m_to, m_cc, m_bcc, m_subject})
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_to, m_cc, m_bcc, m_subject})
         connect(field, &QLineEdit::textChanged, this, [this] { changed(); });
     connect(document, &QTextDocument::contentsChanged, this, [this] { changed(); });
     m_baseline = snapshot();
@@ -219,7 +225,9 @@ void Compose::buildFrom(QVBoxLayout* column) {
     connect(m_from, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
-        m_mailboxId = m_from->itemData(index).toString();
+        const QString chosen = m_from->itemData(index).toString();
+        swapSignature(chosen);
+        m_mailboxId = chosen;
         changed();
         refresh();
     });
@@ -317,8 +325,9 @@ QWidget* Compose::labelledField(const QString& label, QWidget* child) {
     return field;
 }
 
-QWidget* Compose::addressField(const QString& label, const QString& text, QLineEdit** field) {
-    auto* input = new QLineEdit(text, this);
+QWidget* Compose::addressField(const QString& label, const QString& text, AddressInput** field) {
+    auto* input = new AddressInput(m_store, this);
+    input->setText(text);
     input->setFrame(false);
     input->setAccessibleName(label);
     *field = input;
@@ -340,8 +349,15 @@ QTextDocument* Compose::startingDocument(const Record& source) {
         if (!document->isEmpty())
             return document;
     }
-    // A new message's signature joins here once mailboxes carry signatures.
-    document->setPlainText(textOf(source, "body"));
+    QString text = textOf(source, "body");
+    // A new message, reply or forward starts with the sending mailbox's signature; a draft
+    // being continued already holds whatever the user kept of it.
+    if (!draft && m_mailboxId) {
+        const QString signature = Signatures::signatureFor(m_store, *m_mailboxId);
+        m_signature = signatureBlock(signature);
+        text = withSignature(text, signature);
+    }
+    document->setPlainText(text);
     return document;
 }
 
@@ -405,7 +421,7 @@ void Compose::refresh() {
     m_bccToggle->setEnabled(!m_sending);
     m_ccRow->setVisible(m_showCc);
     m_bccRow->setVisible(m_showBcc);
-    for (QLineEdit* field : {m_to, m_cc, m_bcc, m_subject})
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_to, m_cc, m_bcc, m_subject})
         field->setReadOnly(m_sending);
     m_editor->setReadOnly(m_sending);
     m_chips->setVisible(!m_files.empty());

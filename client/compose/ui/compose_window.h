@@ -6,6 +6,7 @@
 #include "client/base/record.h"
 #include "client/compose/attached_files.h"
 #include "client/compose/draft_saving.h"
+#include "client/compose/ui/address_input.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -68,7 +69,7 @@ private:
     void buildAddresses(QVBoxLayout* column);
     void buildBody(QVBoxLayout* column);
     QWidget* labelledField(const QString& label, QWidget* child);
-    QWidget* addressField(const QString& label, const QString& text, QLineEdit** field);
+    QWidget* addressField(const QString& label, const QString& text, AddressInput** field);
     QPushButton* toggleButton(const QString& label, std::function<void()> action);
 
     // Content.
@@ -77,6 +78,9 @@ private:
     QString currentPlainBody() const;
     QString currentHtmlBody() const;
     std::optional<QDateTime> scheduledAt() const;
+    // Replaces the signature block in the document with the one of `mailboxId` (before that
+    // mailbox becomes the sending one); compose_signature.cpp.
+    void swapSignature(const QString& mailboxId);
 
     // Saving and closing.
     void changed();
@@ -118,6 +122,7 @@ private:
     bool m_dirty = false;
     int m_edits = 0;
     QString m_baseline;
+    QString m_signature; // the signature block now in the document, "" when none was put in
     QString m_stateText;
     QString m_uploadNotice; // the store's sentence about draft uploads, while it holds
     QString m_errorText;
@@ -128,9 +133,9 @@ private:
     bool m_mayClose = false;
 
     // Widgets.
-    QLineEdit* m_to = nullptr;
-    QLineEdit* m_cc = nullptr;
-    QLineEdit* m_bcc = nullptr;
+    AddressInput* m_to = nullptr;
+    AddressInput* m_cc = nullptr;
+    AddressInput* m_bcc = nullptr;
     QLineEdit* m_subject = nullptr;
     QWidget* m_ccRow = nullptr;
     QWidget* m_bccRow = nullptr;

@@ -1,6 +1,7 @@
 #include "client/home/ui/home_action_host.h"
 
 #include "client/base/async.h"
+#include "client/compose/ui/open_response.h"
 #include "client/home/ui/notice_bar.h"
 #include "client/organize/ui/rule_editor.h"
 #include "client/reader/ui/move_folder_dialog.h"
@@ -42,7 +43,9 @@ void HomeActionHost::snoozeMessage(Record message, MessageAction action) {
     detach(tarnwick::snoozeMessage(m_store, weak_from_this(), std::move(message), action, m_later));
 }
 
-// Replies and forwards open the compose window with their feature.
-void HomeActionHost::compose(Record, MessageAction) {}
+// Replies and forwards open the compose window over the home screen.
+void HomeActionHost::compose(Record message, MessageAction action) {
+    openResponse(m_store, window(), message, action);
+}
 
 } // namespace tarnwick

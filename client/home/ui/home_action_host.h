@@ -11,7 +11,7 @@ class MailStore;
 class NoticeBar;
 
 // What the message actions may ask of the home screen. Notices show in the home screen's
-// notice bar while it exists; the compose window is not part of the home screen yet.
+// notice bar while it exists; replies and forwards open the compose window over it.
 class HomeActionHost : public ActionHost, public std::enable_shared_from_this<HomeActionHost> {
 public:
     HomeActionHost(MailStore& store, NoticeBar* notices) : m_store(store), m_notices(notices) {}

@@ -66,14 +66,6 @@ QWidget* senderLine(const Person& sender, QWidget* parent) {
 
 } // namespace
 
-QSet<QString> ownAddresses(const MailStore& store) {
-    QSet<QString> own;
-    for (const Record& box : store.boxes)
-        own.insert(box.text("address").toLower());
-    own.insert(store.email.toLower());
-    return own;
-}
-
 QList<Person> MessageHeader::otherPeople(const Record& message, const QSet<QString>& own) {
     QList<Person> candidates{parsePerson(message.text("sender"))};
     candidates << parsePeople(message.text("recipients")) << parsePeople(message.text("cc"));

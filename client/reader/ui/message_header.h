@@ -2,6 +2,7 @@
 
 #include "client/base/person.h"
 #include "client/base/record.h"
+#include "client/compose/reply_preset.h" // ownAddresses
 
 #include <QList>
 #include <QSet>
@@ -14,9 +15,6 @@ class TestReader;
 namespace tarnwick {
 
 class MailStore;
-
-// The user's own addresses, lower-cased: every mailbox's and the signed-in account's.
-QSet<QString> ownAddresses(const MailStore& store);
 
 // The time and account chip beside the sender block in wide windows, under it in narrow ones.
 enum class HeaderLayout { TimeBeside, TimeBelow };
