@@ -2,6 +2,8 @@
 // and the dark palette, into PNG files: window-<light|dark>.png in the given folder. Needs
 // TARNWICK_SERVICE_BIN (the service binary) and QT_QPA_PLATFORM=offscreen.
 
+#include "client/actions/mailbox_api.h"
+#include "client/base/message_facts.h"
 #include "client/base/vault_keys.h"
 #include "client/theme/ui/system_brightness.h"
 #include "client/window/ui/message_window_app.h"
@@ -46,8 +48,20 @@ int main(int argc, char* argv[]) {
     demo.fakes.vault->values.insert(vaultKeys::server, demo.store.server);
     demo.fakes.vault->values.insert(vaultKeys::token, *demo.store.token);
     demo.fakes.vault->values.insert(vaultKeys::email, demo.store.email);
-    Record message = demo.store.messages.at(std::min<size_t>(2, demo.store.messages.size() - 1));
-    MessageWindowApp window(MessageWindowArguments{message.copy(), std::nullopt});
+    // An inbox message of a mailbox the service may change, so the toolbar offers the moves.
+    std::optional<Record> message;
+    for (const Record& candidate : demo.store.messages) {
+        auto box = MailboxApi::mailboxById(demo.store, candidate.integer("mailbox_id").value_or(0));
+        if (isInboxFolder(candidate) && !isSent(candidate) && box && !box->isFalse("can_modify")) {
+            message = candidate;
+            break;
+        }
+    }
+    if (!message) {
+        std::fprintf(stderr, "the demo account has no inbox message to show\n");
+        return 1;
+    }
+    MessageWindowApp window(MessageWindowArguments{message->copy(), std::nullopt});
     window.window()->resize(900, 720);
     window.show();
     if (!waitUntilShown(window)) {
