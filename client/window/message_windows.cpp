@@ -95,7 +95,7 @@ struct Watched {
     qint64 id = 0;
     bool isRead = false;
     bool flagged = false;
-    bool seen = false; // the message has been in the main window's store since
+    bool synced = false; // the message has been among the main window's synchronised mail
 };
 
 // The main window's links to its message windows. Lives as long as the store.
@@ -183,17 +183,20 @@ private:
     void tell(WindowLink* link, std::optional<Watched>& watched) {
         if (!watched)
             return;
-        std::optional<Record> message = find(watched->id);
-        if (!message) {
-            // Only a message that was here can leave; a server folder's message also goes
-            // when the main window merely opens another view, which moves nothing.
-            if (watched->seen && watched->id > 0) {
-                link->send(windowChannel::removed, {{windowChannel::id, watched->id}});
-                watched.reset();
-            }
+        std::optional<Record> message = findIn(m_store.messages, watched->id);
+        if (message) {
+            watched->synced = true;
+        } else if (watched->synced) {
+            link->send(windowChannel::removed, {{windowChannel::id, watched->id}});
+            watched.reset();
             return;
+        } else {
+            // A server-side view's message also leaves when the main window merely opens
+            // another view, which moves nothing: only its state is passed on.
+            message = findIn(m_store.liveMessages, watched->id);
+            if (!message)
+                return;
         }
-        watched->seen = true;
         const bool isRead = message->isTrue(jsonKeys::isRead);
         const bool flagged = message->isTrue("flagged");
         if (isRead == watched->isRead && flagged == watched->flagged)
