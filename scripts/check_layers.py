@@ -14,7 +14,7 @@ LAYERS = [
     ("base", ["base", "platform", "service", "search", "theme"]),
     ("store", ["store"]),
     ("areas", ["actions", "attachments", "compose", "folders", "format", "later", "notify",
-               "organize", "reader", "views"]),
+               "organize", "reader", "views", "window"]),
     ("widgets", ["widgets", "theme/ui"]),
     ("screens", ["*/ui"]),
     ("app", ["app"]),

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QLocalServer;
+class QLocalSocket;
 class QProcess;
 
 namespace tarnwick {
@@ -26,14 +27,32 @@ private:
     std::optional<QString> m_argument;
 };
 
-// A named channel over a local socket that only the same user can open.
+// A link over a local socket: one compact JSON object per line, {"method", "arguments"}.
+class LocalSocketLink : public WindowLink {
+    Q_OBJECT
+public:
+    // Takes over a connected socket.
+    LocalSocketLink(QLocalSocket* socket, QObject* parent);
+
+    bool send(const QString& method, const QJsonObject& arguments) override;
+    bool isOpen() const override;
+
+private:
+    void readLines();
+
+    QLocalSocket* m_socket;
+};
+
+// A named channel over a local socket that only the same user can open: the socket's name
+// carries the user, it lies in the user's private runtime folder where there is one, and the
+// socket itself admits only its owner.
 class LocalSocketChannel : public WindowChannel {
 public:
     ~LocalSocketChannel() override;
-    void listen(const QString& name, Handler handler) override;
-    QCoro::Task<bool> send(QString name, QString method, QJsonObject arguments) override;
+    bool listen(const QString& name, Accepted accepted) override;
+    QCoro::Task<WindowLink*> open(QString name, QObject* owner) override;
 
-    // The socket name for a channel name: private to the user who runs the program.
+    // The socket's name (a path on Unix) for a channel name.
     static QString socketName(const QString& name);
 
 private:

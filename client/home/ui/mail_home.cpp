@@ -32,6 +32,7 @@
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
 #include "client/widgets/tab_order.h"
+#include "client/window/message_windows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -82,6 +83,7 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     detach(requestNotificationPermission());
     if (checksInBackground && m_store.token)
         detach(m_store.watchForMail());
+    listenToMessageWindows(m_store);
     arrange(homeLayoutFor(width()));
     redraw();
     // Tab follows the screen from top left to bottom right. Queued, so it runs after every
@@ -384,13 +386,23 @@ void MailHome::moveSelection(int step) {
 
 void MailHome::tapRow(const Record& message) {
     const qint64 id = message.integer("id").value_or(0);
-    // A double click opens the message in a window of its own, which arrives with message
-    // windows; until then the second tap changes nothing.
-    if (classifyTap(m_lastTap, id, now()) == TapKind::DoubleClick)
+    if (classifyTap(m_lastTap, id, now()) == TapKind::DoubleClick) {
+        detach(openInWindow(id));
         return;
+    }
     detach(openMessage(m_store, id));
     m_reading = true;
     showBody();
+}
+
+QCoro::Task<> MailHome::openInWindow(qint64 id) {
+    QPointer<NoticeBar> notices = m_notices;
+    try {
+        co_await MessageWindows::openInWindow(m_store, id);
+    } catch (...) {
+        if (notices)
+            notices->showNotice(failureNotice(tr("Could not open the message in a window.")));
+    }
 }
 
 QCoro::Task<> MailHome::signOut() {

@@ -98,6 +98,8 @@ private:
     void redraw();
     void showBody();
     void tapRow(const Record& message);
+    // Opens the message in a window of its own; a failure shows as a notice.
+    QCoro::Task<> openInWindow(qint64 id);
     void respond(MessageAction action);
     QCoro::Task<> signOut();
     void lifecycleChanged(Qt::ApplicationState state);

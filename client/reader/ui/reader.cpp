@@ -216,6 +216,8 @@ void Reader::updateBody(const Record& message) {
 void Reader::updateToolbar(const Record& message, qint64 id) {
     ToolbarPlan plan = planToolbar(m_store, message, *m_widthClass, m_hooks.place,
                                    m_hooks.onBack ? BackButton::Shown : BackButton::Hidden);
+    if (!m_hooks.offersResponses)
+        plan = withoutResponses(std::move(plan));
     if (m_toolbarPlan == plan)
         return;
     m_toolbarPlan = plan;

@@ -31,6 +31,8 @@ struct ReaderHooks {
     // Shows a brief notice at the bottom of the window.
     std::function<void(const Notice&)> showNotice;
     ReaderPlace place = ReaderPlace::Pane;
+    // Reply, Reply all and Forward are offered; false where no compose window can open.
+    bool offersResponses = true;
 };
 
 // The reader pane: the selected message with its toolbar, header, attachments, conversation

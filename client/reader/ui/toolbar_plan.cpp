@@ -132,4 +132,25 @@ ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClas
     return plan;
 }
 
+ToolbarPlan withoutResponses(ToolbarPlan plan) {
+    auto isResponse = [](const ToolEntry& entry) {
+        return entry.action == MessageAction::Reply || entry.action == MessageAction::ReplyAll ||
+               entry.action == MessageAction::Forward;
+    };
+    plan.moreMenu.removeIf(isResponse);
+    QList<ToolEntry> kept;
+    for (const ToolEntry& entry : std::as_const(plan.entries)) {
+        if (isResponse(entry))
+            continue;
+        const bool divider = entry.kind == ToolEntry::Kind::Divider;
+        if (divider && (kept.isEmpty() || kept.last().kind == ToolEntry::Kind::Divider))
+            continue;
+        kept << entry;
+    }
+    if (!kept.isEmpty() && kept.last().kind == ToolEntry::Kind::Divider)
+        kept.removeLast();
+    plan.entries = kept;
+    return plan;
+}
+
 } // namespace tarnwick

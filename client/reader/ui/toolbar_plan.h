@@ -52,4 +52,8 @@ enum class BackButton { Hidden, Shown };
 ToolbarPlan planToolbar(const MailStore& store, const Record& message, WidthClass width,
                         ReaderPlace place, BackButton back);
 
+// The plan without Reply, Reply all and Forward, for a screen that cannot open the compose
+// window; no two dividers end up side by side.
+ToolbarPlan withoutResponses(ToolbarPlan plan);
+
 } // namespace tarnwick
