@@ -3,6 +3,7 @@
 #include "client/app/root_window.h"
 #include "client/base/async.h"
 #include "client/base/window_arguments.h"
+#include "client/compose/ui/open_response.h"
 #include "client/notify/background_check.h"
 #include "client/platform/platform.h"
 #include "client/window/ui/message_window_app.h"
@@ -19,7 +20,11 @@ int main(int argc, char* argv[]) {
     auto arguments =
         tarnwick::messageWindowArguments(tarnwick::platform().windows->currentArgument());
     if (arguments)
-        return tarnwick::runMessageWindow(*arguments);
+        return tarnwick::runMessageWindow(
+            *arguments, {[](tarnwick::MailStore& store, QWidget* parent,
+                            const tarnwick::Record& message, tarnwick::MessageAction action) {
+                tarnwick::openResponse(store, parent, message, action);
+            }});
 
     tarnwick::detach(tarnwick::scheduleBackgroundMailCheck());
     tarnwick::Tarnwick root;
