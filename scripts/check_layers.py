@@ -13,8 +13,8 @@ import sys
 LAYERS = [
     ("base", ["base", "platform", "service", "search", "theme"]),
     ("store", ["store"]),
-    ("areas", ["actions", "attachments", "compose", "format", "later", "notify", "organize",
-               "reader", "views"]),
+    ("areas", ["accounts", "actions", "attachments", "compose", "format", "later", "notify",
+               "organize", "reader", "views"]),
     ("widgets", ["widgets", "theme/ui"]),
     ("screens", ["*/ui"]),
     ("app", ["app"]),

@@ -23,7 +23,7 @@ QCoro::Task<> saveGrouping(MailStore& store, QString grouping) {
     }
 }
 
-void fillGroupingMenu(QMenu* menu, MailStore& store) {
+void fillGroupingMenu(QMenu* menu, MailStore& store, const std::function<void()>& editGroups) {
     menu->clear();
     const QString current = Organizing::accountGrouping(store);
     const std::pair<QString, QString> groupings[] = {
@@ -39,17 +39,18 @@ void fillGroupingMenu(QMenu* menu, MailStore& store) {
                          [&store, value = value] { detach(saveGrouping(store, value)); });
     }
     menu->addSeparator();
-    // The account groups dialog arrives with account groups.
-    menu->addAction(QCoreApplication::translate("SidebarMenus", "Edit my groups…"));
+    QObject::connect(
+        menu->addAction(QCoreApplication::translate("SidebarMenus", "Edit my groups…")),
+        &QAction::triggered, menu, editGroups);
 }
 
 } // namespace
 
-QMenu* groupingMenu(MailStore& store, QWidget* parent) {
+QMenu* groupingMenu(MailStore& store, QWidget* parent, std::function<void()> editGroups) {
     auto* menu = new QMenu(parent);
     QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu, &store] { fillGroupingMenu(menu, store); });
-    fillGroupingMenu(menu, store);
+                     [menu, &store, editGroups] { fillGroupingMenu(menu, store, editGroups); });
+    fillGroupingMenu(menu, store, editGroups);
     return menu;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -11,7 +13,7 @@ class MailStore;
 
 // The accounts' grouping menu: "No groups", "By provider", "My groups" (the current one
 // checked) and "Edit my groups…". Choosing a grouping saves it as a preference.
-QMenu* groupingMenu(MailStore& store, QWidget* parent);
+QMenu* groupingMenu(MailStore& store, QWidget* parent, std::function<void()> editGroups);
 
 // The control at the right of a mailbox row that shows or hides its server folders.
 QWidget* folderToggle(MailStore& store, const QString& address);
