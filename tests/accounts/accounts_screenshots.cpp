@@ -29,6 +29,12 @@ namespace {
 
 QDir output;
 
+// Waits for the condition; a picture taken without it would show the wrong state.
+template <typename Condition> void waitFor(Condition condition) {
+    if (!QTest::qWaitFor(condition))
+        std::fprintf(stderr, "a screen did not reach the state to show\n");
+}
+
 void save(QWidget& widget, const QString& name) {
     settle();
     widget.grab().save(output.filePath(name + QStringLiteral(".png")));
@@ -41,7 +47,7 @@ std::unique_ptr<AddAccount> wizardAfter(MailStore& store, QWidget& home, const Q
     if (!address.isEmpty()) {
         wizard->emailField()->setText(address);
         wizard->primaryButton()->click();
-        QTest::qWaitFor([&wizard] { return !wizard->busy(); });
+        waitFor([&wizard] { return !wizard->busy(); });
     }
     return wizard;
 }
@@ -102,7 +108,7 @@ int main(int argc, char* argv[]) {
     {
         auto wizard = wizardAfter(store, home, QStringLiteral("kim@tarnwick-example.org"));
         wizard->primaryButton()->click(); // no password yet: the step says so
-        QTest::qWaitFor([&wizard] { return !wizard->busy(); });
+        waitFor([&wizard] { return !wizard->busy(); });
         save(*wizard, QStringLiteral("wizard-password-settings"));
     }
     save(*wizardAfter(store, home, QStringLiteral("kim@outlook.com")),
@@ -111,7 +117,7 @@ int main(int argc, char* argv[]) {
         auto wizard = wizardAfter(store, home, {});
         wizard->emailField()->setText(QStringLiteral("lee@gmail.com"));
         wizard->primaryButton()->click();
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        waitFor([] { return QApplication::activeModalWidget() != nullptr; });
         QTest::qWait(100);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->objectName() == u"question") {
@@ -119,7 +125,7 @@ int main(int argc, char* argv[]) {
                 static_cast<QDialog*>(widget)->reject();
             }
         }
-        QTest::qWaitFor([&wizard] { return !wizard->busy(); });
+        waitFor([&wizard] { return !wizard->busy(); });
     }
 
     joinMailboxes(store);
@@ -138,7 +144,11 @@ int main(int argc, char* argv[]) {
     save(home, QStringLiteral("home-my-groups"));
     await(Organizing::savePreferences(store, {{"account_grouping", grouping::provider}}));
     save(home, QStringLiteral("home-by-provider"));
+    // Screens take their colours when they are built: a fresh window shows the dark palette.
     applyTheme(Brightness::dark);
-    save(home, QStringLiteral("home-by-provider-dark"));
+    MailHome dark(store);
+    dark.resize(1200, 820);
+    dark.show();
+    save(dark, QStringLiteral("home-by-provider-dark"));
     return 0;
 }

@@ -102,11 +102,11 @@ AddAccount::AddAccount(MailStore& store, std::function<void(Notice)> notify, QWi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = m_content = new QWidget(scroll);
     auto* steps = new QVBoxLayout(content);
     steps->setContentsMargins(24, 22, 24, 8);
     steps->setSpacing(12);
@@ -200,7 +200,7 @@ QWidget* AddAccount::helpBox() {
     setButtonKind(m_helpLink, ButtonKind::Text);
     connect(m_helpLink, &QPushButton::clicked, this,
             [this] { detach(MailboxApi::openInBrowser(QUrl(m_helpUrl))); });
-    texts->addWidget(m_helpLink, 0, Qt::AlignLeft);
+    texts->addWidget(m_helpLink, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     row->addLayout(texts, 1);
     return m_help;
 }
@@ -225,7 +225,7 @@ QWidget* AddAccount::passwordStep() {
     setButtonKind(m_settingsToggle, ButtonKind::Text);
     m_settingsToggle->setLayoutDirection(Qt::RightToLeft); // the chevron after the words
     connect(m_settingsToggle, &QPushButton::clicked, this, &AddAccount::toggleServerSettings);
-    column->addWidget(m_settingsToggle, 0, Qt::AlignLeft);
+    column->addWidget(m_settingsToggle, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     column->addWidget(serverSettings());
     return page;
 }
@@ -311,12 +311,30 @@ QWidget* AddAccount::buttonRow() {
     return bar;
 }
 
+QSize AddAccount::room() const {
+    const QWidget* home = parentWidget();
+    if (!home)
+        return {maxWidth, QWIDGETSIZE_MAX};
+    const int inset = home->width() >= narrowWindow ? wideInset : narrowInset;
+    return {std::min(maxWidth, home->width() - 2 * inset), home->height() - 2 * inset};
+}
+
+// The dialog takes the width it may have and the height of its step, scrolling beyond it.
+void AddAccount::fit() {
+    const QSize space = room();
+    setFixedWidth(space.width());
+    m_content->setFixedWidth(space.width());
+    int wanted = m_content->heightForWidth(space.width());
+    if (wanted < 0)
+        wanted = m_content->sizeHint().height();
+    const int buttons = 64;
+    m_scroll->setFixedHeight(std::max(0, std::min(wanted, space.height() - buttons)));
+    adjustSize();
+}
+
 void AddAccount::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QWidget* home = parentWidget()) {
-        const int inset = home->width() >= narrowWindow ? wideInset : narrowInset;
-        setMaximumSize(std::min(maxWidth, home->width() - 2 * inset), home->height() - 2 * inset);
-    }
+    fit();
     m_email->setFocus();
 }
 
@@ -398,7 +416,7 @@ void AddAccount::redraw() {
     m_primary->setText(m_busy ? QString() : primaryText);
     m_primary->setAccessibleName(primaryText);
     m_spinner->setVisible(m_busy);
-    adjustSize();
+    fit();
 }
 
 void AddAccount::fillFromDiscovery(const Record& reply) {

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarnwick {
@@ -69,6 +70,8 @@ private:
     void toggleServerSettings();
     void togglePassword();
     void redraw();
+    QSize room() const;
+    void fit();
     void setStep(Step step);
     void fillFromDiscovery(const Record& reply);
     QJsonObject imapBody() const;
@@ -100,6 +103,8 @@ private:
     QCheckBox* m_smtpSsl = nullptr;
     QAction* m_passwordToggle = nullptr;
 
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
     QWidget* m_emailPage = nullptr;
     QWidget* m_passwordPage = nullptr;
     QWidget* m_browserPage = nullptr;
