@@ -16,7 +16,9 @@
 #include "tests/support/store_fixture.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -265,6 +267,40 @@ private slots:
         QTRY_COMPARE(m_notices.size(), 1);
         QCOMPARE(m_notices[0].text, QStringLiteral("That group name is taken."));
         QCOMPARE(mailboxOf(store, lee)->text("group"), QStringLiteral("Home"));
+    }
+
+    // Beside the "Accounts" heading: the grouping menu, whose modes are saved and whose last
+    // entry opens the groups dialog, and the button that adds an account.
+    void theAccountsHeadingOffersGroupingAndAdding() {
+        StoreFixture fixture;
+        fixture.server.reply("PATCH", "/api/native/preferences/",
+                             {200, "{\"preferences\":{\"account_grouping\":\"provider\"}}"});
+        int edits = 0;
+        int adds = 0;
+        Sidebar sidebar(fixture.store,
+                        {[](const QString&) {}, [] {}, [&adds] { ++adds; }, [&edits] { ++edits; }});
+        sidebar.show();
+        QToolButton* grouping = nullptr;
+        QToolButton* add = nullptr;
+        for (auto* button : sidebar.findChildren<QToolButton*>()) {
+            if (button->toolTip() == QStringLiteral("Group accounts"))
+                grouping = button;
+            if (button->toolTip() == QStringLiteral("Connect another account"))
+                add = button;
+        }
+        QVERIFY(grouping && add);
+        add->click();
+        QCOMPARE(adds, 1);
+        QStringList entries;
+        for (QAction* action : grouping->menu()->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(entries,
+                 (QStringList{"No groups", "By provider", "My groups", "-", "Edit my groups…"}));
+        QVERIFY(grouping->menu()->actions()[0]->isChecked());
+        grouping->menu()->actions()[4]->trigger();
+        QCOMPARE(edits, 1);
+        grouping->menu()->actions()[1]->trigger();
+        QTRY_COMPARE(Organizing::accountGrouping(fixture.store), QStringLiteral("provider"));
     }
 
     // The sidebar shows a heading per group with its count; a heading folds its mailboxes

@@ -264,6 +264,45 @@ private slots:
         QVERIFY(wizard().primaryButton()->isEnabled());
     }
 
+    // Replies the bundled service does not give, from a scripted one: an OAuth provider whose
+    // sign-in is off, and pages that are no web links, which never reach the browser.
+    void unusualDiscoveryReplies_data() {
+        QTest::addColumn<QString>("discovery");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Google sign-in off")
+            << "{\"provider\":\"google\",\"oauth\":false}"
+            << "{}" << int(AddAccount::Step::Email) << "This sign-in is not available right now.";
+        QTest::newRow("a sign-in page that is a local file")
+            << "{\"provider\":\"microsoft\"}"
+            << "{\"url\":\"file:///etc/passwd\"}" << int(AddAccount::Step::Browser) << "";
+        QTest::newRow("an app-password page that is a local file")
+            << "{\"provider\":\"imap\",\"help\":\"Make one.\",\"help_url\":\"file:///bin/sh\"}"
+            << "{}" << int(AddAccount::Step::Password) << "";
+    }
+    void unusualDiscoveryReplies() {
+        QFETCH(QString, discovery);
+        QFETCH(QString, start);
+        QFETCH(int, step);
+        QFETCH(QString, error);
+        StoreFixture fixture;
+        fixture.server.reply("GET", "/api/native/mailboxes/discover/",
+                             {200, discovery.toStdString()});
+        fixture.server.reply("POST", "/api/native/oauth/microsoft/start/",
+                             {200, start.toStdString()});
+        AddAccount scripted(fixture.store, {}, m_home.get());
+        scripted.open();
+        continueWith(scripted, QStringLiteral("kim@example.org"));
+        QCOMPARE(int(scripted.step()), step);
+        QCOMPARE(scripted.errorText(), error);
+        QVERIFY(!openDialog(QStringLiteral("question")));
+        if (auto* help = buttonNamed(&scripted, QStringLiteral("Create an app password")))
+            help->click();
+        QTest::qWait(50);
+        QVERIFY(fixture.fakes.urls->opened.isEmpty());
+    }
+
     // What "Connect" sends, seen by a scripted server: the address trimmed, the password as
     // typed, ports that are no numbers replaced, an undecided SSL box as false. While the
     // request runs the buttons rest and Enter sends nothing more.
