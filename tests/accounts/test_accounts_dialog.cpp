@@ -6,6 +6,9 @@
 #include "client/accounts/ui/accounts_dialog.h"
 #include "client/base/json_keys.h"
 #include "client/base/vault_keys.h"
+#include "client/home/ui/mail_home.h"
+#include "client/home/ui/sidebar.h"
+#include "client/home/ui/top_bar.h"
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 #include "tests/accounts/account_screens.h"
@@ -14,7 +17,9 @@
 #include "tests/support/await.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -171,6 +176,39 @@ private slots:
         QTRY_VERIFY(openDialog(QStringLiteral("addAccount")));
         QVERIFY(!dialog || !dialog->isVisible());
         openDialog(QStringLiteral("addAccount"))->reject();
+    }
+
+    // The home window's entries: "Accounts" in the account menu, and the sidebar's button
+    // that adds an account over a dimmed window.
+    void theHomeWindowOpensTheAccountScreens() {
+        MailHome home(*shared->store);
+        home.resize(1200, 800);
+        home.show();
+        QMenu* menu = home.topBar()->accountButton()->menu();
+        emit menu->aboutToShow();
+        QAction* accounts = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Accounts"))
+                accounts = action;
+        }
+        QVERIFY(accounts);
+        accounts->trigger();
+        QTRY_VERIFY(openDialog(QStringLiteral("accountsDialog")));
+        QPointer<QDialog> dialog = openDialog(QStringLiteral("accountsDialog"));
+        dialog->reject();
+        QTRY_VERIFY(!dialog); // it goes away when closed
+
+        QToolButton* add = nullptr;
+        for (auto* button : home.sidebar()->findChildren<QToolButton*>()) {
+            if (button->toolTip() == QStringLiteral("Connect another account"))
+                add = button;
+        }
+        const int childrenBefore = int(home.children().size());
+        add->click();
+        QTRY_VERIFY(openDialog(QStringLiteral("addAccount")));
+        QCOMPARE(int(home.children().size()), childrenBefore + 2); // the backdrop and the wizard
+        openDialog(QStringLiteral("addAccount"))->reject();
+        QTRY_COMPARE(int(home.children().size()), childrenBefore); // both gone
     }
 
     // "Allow changes" asks, opens the provider's sign-in with the mailbox's address, and
