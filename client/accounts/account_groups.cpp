@@ -111,9 +111,9 @@ RecordList filterMailboxes(const RecordList& mailboxes, const QString& filter) {
 std::vector<AccountGroup> groupAccounts(const RecordList& mailboxes, const QString& grouping,
                                         const QString& filter) {
     RecordList kept = filterMailboxes(mailboxes, filter);
-    if (grouping == grouping::provider)
+    if (grouping == groupingMode::provider)
         return byProvider(kept);
-    if (grouping == grouping::custom)
+    if (grouping == groupingMode::custom)
         return byUserGroup(kept);
     return {AccountGroup{QString(), std::move(kept)}};
 }

@@ -19,12 +19,13 @@ inline const QString imapGroup = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "O
 inline const QString ungrouped = QString::fromUtf8(QT_TRANSLATE_NOOP("texts", "Ungrouped"));
 } // namespace texts
 
-// The values of the preference "account_grouping"; anything else groups nothing.
-namespace grouping {
+// The preference that holds the grouping mode, and its values; anything else groups nothing.
+inline const QString groupingPreference = QStringLiteral("account_grouping");
+namespace groupingMode {
 inline const QString none = QStringLiteral("none");
 inline const QString provider = QStringLiteral("provider");
 inline const QString custom = QStringLiteral("custom");
-} // namespace grouping
+} // namespace groupingMode
 
 // One heading of the sidebar's accounts and its mailboxes, in the store's order. A name of ""
 // is the single group shown without a heading.

@@ -135,14 +135,14 @@ int main(int argc, char* argv[]) {
         save(accounts, QStringLiteral("accounts-dialog"));
     }
     groupMailboxes(store);
-    await(Organizing::savePreferences(store, {{"account_grouping", grouping::custom}}));
+    await(Organizing::savePreferences(store, {{"account_grouping", groupingMode::custom}}));
     {
         AccountGroupsDialog groups(store, {}, &home);
         groups.open();
         save(groups, QStringLiteral("account-groups-dialog"));
     }
     save(home, QStringLiteral("home-my-groups"));
-    await(Organizing::savePreferences(store, {{"account_grouping", grouping::provider}}));
+    await(Organizing::savePreferences(store, {{"account_grouping", groupingMode::provider}}));
     save(home, QStringLiteral("home-by-provider"));
     // Screens take their colours when they are built: a fresh window shows the dark palette.
     applyTheme(Brightness::dark);

@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(optionsFor(dialog, pat), (QStringList{"Work", "New group…", "No group"}));
         QVERIFY(chooseFor(dialog, pat, QStringLiteral("No group")));
         QTRY_COMPARE(mailboxOf(store, pat)->text("group"), QString());
-        QCOMPARE(shown(groupAccounts(store.boxes, grouping::custom, {})).last(),
+        QCOMPARE(shown(groupAccounts(store.boxes, groupingMode::custom, {})).last(),
                  QStringLiteral("Ungrouped: ann@example.com, pat@example.net, lee@example.org"));
 
         // A cancelled or empty new group changes nothing.

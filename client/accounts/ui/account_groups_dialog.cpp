@@ -49,7 +49,7 @@ private:
 
 // (Built outside the coroutine: a braced JSON object inside one trips g++ 12.)
 QJsonObject customGrouping() {
-    return {{QStringLiteral("account_grouping"), grouping::custom}};
+    return {{groupingPreference, groupingMode::custom}};
 }
 
 QDialog* smallDialog(QWidget* parent, const QString& title, qreal titleSize, QVBoxLayout** column) {
@@ -227,7 +227,7 @@ QCoro::Task<> AccountGroupsDialog::choose(Record mailbox) {
     try {
         co_await Organizing::setAccountGroup(store, mailbox, *name);
         // A change made here is meant to be seen: the sidebar shows the user's groups.
-        if (Organizing::accountGrouping(store) != grouping::custom)
+        if (Organizing::accountGrouping(store) != groupingMode::custom)
             co_await Organizing::savePreferences(store, customGrouping());
     } catch (...) {
         failure = std::current_exception();

@@ -1,5 +1,6 @@
 #include "client/home/ui/sidebar_menus.h"
 
+#include "client/accounts/account_groups.h"
 #include "client/base/async.h"
 #include "client/organize/preferences.h"
 #include "client/store/mail_store.h"
@@ -15,8 +16,7 @@ namespace {
 
 // A grouping that cannot be saved stays as it was; the menu shows the stored one again.
 QCoro::Task<> saveGrouping(MailStore& store, QString grouping) {
-    // (QStringLiteral inside a coroutine trips g++ 12.)
-    QJsonObject change{{QString::fromLatin1("account_grouping"), grouping}};
+    QJsonObject change{{groupingPreference, grouping}};
     try {
         co_await Organizing::savePreferences(store, change);
     } catch (const std::exception&) {
@@ -27,9 +27,9 @@ void fillGroupingMenu(QMenu* menu, MailStore& store, const std::function<void()>
     menu->clear();
     const QString current = Organizing::accountGrouping(store);
     const std::pair<QString, QString> groupings[] = {
-        {QCoreApplication::translate("SidebarMenus", "No groups"), QStringLiteral("none")},
-        {QCoreApplication::translate("SidebarMenus", "By provider"), QStringLiteral("provider")},
-        {QCoreApplication::translate("SidebarMenus", "My groups"), QStringLiteral("custom")},
+        {QCoreApplication::translate("SidebarMenus", "No groups"), groupingMode::none},
+        {QCoreApplication::translate("SidebarMenus", "By provider"), groupingMode::provider},
+        {QCoreApplication::translate("SidebarMenus", "My groups"), groupingMode::custom},
     };
     for (const auto& [label, value] : groupings) {
         QAction* action = menu->addAction(label);
