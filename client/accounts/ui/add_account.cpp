@@ -30,6 +30,7 @@ constexpr int maxWidth = 480;
 constexpr int narrowWindow = 600;
 constexpr int wideInset = 32;
 constexpr int narrowInset = 12;
+constexpr int buttonRowHeight = 64;
 const QString defaultImapPort = QStringLiteral("993");
 const QString defaultSmtpPort = QStringLiteral("587");
 constexpr int imapPortFallback = 993;
@@ -327,8 +328,7 @@ void AddAccount::fit() {
     int wanted = m_content->heightForWidth(space.width());
     if (wanted < 0)
         wanted = m_content->sizeHint().height();
-    const int buttons = 64;
-    m_scroll->setFixedHeight(std::max(0, std::min(wanted, space.height() - buttons)));
+    m_scroll->setFixedHeight(std::max(0, std::min(wanted, space.height() - buttonRowHeight)));
     adjustSize();
 }
 
