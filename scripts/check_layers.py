@@ -13,8 +13,8 @@ import sys
 LAYERS = [
     ("base", ["base", "platform", "service", "search", "theme"]),
     ("store", ["store"]),
-    ("areas", ["actions", "attachments", "compose", "folders", "format", "later", "notify",
-               "organize", "reader", "views", "window"]),
+    ("areas", ["accounts", "actions", "attachments", "compose", "folders", "format", "later",
+               "notify", "organize", "reader", "views", "window"]),
     ("widgets", ["widgets", "theme/ui"]),
     ("screens", ["*/ui"]),
     ("app", ["app"]),

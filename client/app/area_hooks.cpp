@@ -14,12 +14,16 @@ namespace {
 // Message windows act on server-folder messages through the folders area.
 void registerLiveFolderCalls() {
     LiveFolderCalls& calls = liveFolderCalls();
-    calls.openLiveMessage = [](MailStore& store, qint64 id) { return openLiveMessage(store, id); };
-    calls.liveMove = [](MailStore& store, qint64 id, MessageAction action) {
-        return liveMove(store, id,
-                        action == MessageAction::Inbox ? LiveAction::Inbox : LiveAction::Delete);
+    calls.openLiveMessage = [](MailStore& store, qint64 id) {
+        return LiveFolders::openLiveMessage(store, id);
     };
-    calls.unarchive = [](MailStore& store, qint64 id) { return unarchive(store, id); };
+    calls.liveMove = [](MailStore& store, qint64 id, MessageAction action) {
+        return LiveFolders::liveMove(store, id,
+                                     action == MessageAction::Inbox
+                                         ? LiveFolders::LiveAction::Inbox
+                                         : LiveFolders::LiveAction::Delete);
+    };
+    calls.unarchive = [](MailStore& store, qint64 id) { return LiveFolders::unarchive(store, id); };
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "client/home/ui/account_menu.h"
 
 #include "client/base/async.h"
-#include "client/compose/ui/signature_dialog.h"
 #include "client/platform/platform.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
@@ -48,22 +47,6 @@ QAction* menuItem(QMenu* menu, const QString& value, Icon icon, const QString& t
     return action;
 }
 
-// Until the accounts dialog offers it, each mailbox's signature is edited from here.
-void addSignatureEntries(QMenu* menu, MailStore& store) {
-    delete menu->findChild<QMenu*>(QStringLiteral("signatures")); // the one of the last opening
-    if (store.boxes.empty())
-        return;
-    QMenu* signatures = menu->addMenu(makeIcon(Icon::Edit, themeColor(sub()), 18),
-                                      QCoreApplication::translate("AccountMenu", "Signatures"));
-    signatures->setObjectName(QStringLiteral("signatures"));
-    signatures->menuAction()->setData(QStringLiteral("signatures"));
-    for (const Record& box : store.boxes) {
-        QObject::connect(
-            signatures->addAction(box.text("address")), &QAction::triggered, menu,
-            [menu, &store, box] { openSignatureDialog(store, menu->parentWidget(), box); });
-    }
-}
-
 void fillMenu(QMenu* menu, MailStore& store, const AccountMenuHandlers& handlers) {
     menu->clear();
     auto* header = new QWidgetAction(menu);
@@ -74,7 +57,6 @@ void fillMenu(QMenu* menu, MailStore& store, const AccountMenuHandlers& handlers
     QObject::connect(menuItem(menu, QStringLiteral("accounts"), Icon::AtSign,
                               QCoreApplication::translate("AccountMenu", "Accounts")),
                      &QAction::triggered, menu, [handlers] { handlers.openAccounts(); });
-    addSignatureEntries(menu, store);
     const QUrl origin(store.server);
     QObject::connect(
         menuItem(menu, QStringLiteral("web"), Icon::OpenInNew,

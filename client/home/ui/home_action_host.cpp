@@ -5,9 +5,6 @@
 #include "client/home/ui/notice_bar.h"
 #include "client/organize/ui/rule_editor.h"
 #include "client/reader/ui/move_folder_dialog.h"
-#include "client/service/errors.h"
-
-#include <QMessageBox>
 
 namespace tarnwick {
 
@@ -20,11 +17,9 @@ QWidget* HomeActionHost::window() const {
     return m_notices ? m_notices->window() : nullptr;
 }
 
-// Renewing the service's access belongs to the accounts dialog; until it exists the user is
-// told what is needed.
 void HomeActionHost::askReconnect(Record mailbox) {
-    QString sentence = ReconnectNeeded(std::move(mailbox)).toString();
-    QMessageBox::information(window(), QStringLiteral("Tarnwick"), sentence);
+    if (m_reconnect)
+        m_reconnect(std::move(mailbox));
 }
 
 QCoro::Task<std::optional<Record>> HomeActionHost::pickFolder(QCoro::Task<RecordList> folders) {

@@ -18,6 +18,8 @@ public:
 
     // The "later" dialog and labels that snoozing asks for a time with.
     void setLaterTimes(LaterTimes later) { m_later = std::move(later); }
+    // How the home window offers to renew a mailbox's access.
+    void setReconnect(std::function<void(Record)> reconnect) { m_reconnect = std::move(reconnect); }
 
     void showNotice(Notice notice) override;
     void askReconnect(Record mailbox) override;
@@ -31,6 +33,7 @@ private:
     MailStore& m_store;
     QPointer<NoticeBar> m_notices;
     LaterTimes m_later;
+    std::function<void(Record)> m_reconnect;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "client/home/ui/mail_home.h"
 
+#include "client/accounts/ui/account_actions.h"
 #include "client/actions/message_actions.h"
 #include "client/actions/message_state.h"
 #include "client/base/async.h"
@@ -7,6 +8,7 @@
 #include "client/base/shown_text.h"
 #include "client/base/vault_keys.h"
 #include "client/compose/ui/compose_window.h"
+#include "client/compose/ui/signature_dialog.h"
 #include "client/folders/combined_folders.h"
 #include "client/folders/live_folders.h"
 #include "client/folders/open_view.h"
@@ -67,6 +69,8 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     setFocusPolicy(Qt::StrongFocus);
     buildWindow();
     auto actions = std::make_shared<HomeActionHost>(m_store, m_notices);
+    actions->setReconnect(
+        [this](Record mailbox) { detach(m_accountActions->askReconnect(std::move(mailbox))); });
     // Snoozing asks for its time with the same choices as sending later.
     actions->setLaterTimes({[this](QString title) { return pickLater(window(), std::move(title)); },
                             [](const QDateTime& time) { return laterLabel(time); }});
@@ -106,12 +110,19 @@ void MailHome::buildWindow() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_notices = new NoticeBar(this);
+    m_accountActions = new AccountActions(
+        m_store, this, [notices = QPointer<NoticeBar>(m_notices)](Notice notice) {
+            if (notices)
+                notices->showNotice(std::move(notice));
+        });
+    connect(m_accountActions, &AccountActions::signatureRequested, this,
+            [this](const Record& mailbox) { openSignatureDialog(m_store, this, mailbox); });
     m_search = new SearchField(m_store, SearchFieldForm::Dark, this);
     connect(m_search, &SearchField::searchAllRequested, this, &MailHome::searchAll);
-    // The accounts dialog arrives with account management.
-    m_topBar =
-        new TopBar(m_store, m_search,
-                   {[this] { m_slide->open(); }, [this] { detach(signOut()); }, [] {}}, this);
+    m_topBar = new TopBar(m_store, m_search,
+                          {[this] { m_slide->open(); }, [this] { detach(signOut()); },
+                           [this] { m_accountActions->accounts(); }},
+                          this);
     column->addWidget(m_topBar);
     column->addWidget(m_banner = buildBanner());
     column->addWidget(m_strip = buildNoticeStrip());
@@ -124,9 +135,11 @@ void MailHome::buildWindow() {
     m_sidebarColumn->setFixedWidth(wideSidebarWidth);
     new QVBoxLayout(m_sidebarColumn);
     m_sidebarColumn->layout()->setContentsMargins(0, 0, 0, 0);
-    m_sidebar =
-        new Sidebar(m_store, {[this](const View& view) { pick(view); }, [this] { compose(); }},
-                    m_sidebarColumn);
+    m_sidebar = new Sidebar(m_store,
+                            {[this](const View& view) { pick(view); }, [this] { compose(); },
+                             [this] { detach(m_accountActions->addAccount()); },
+                             [this] { m_accountActions->editGroups(); }},
+                            m_sidebarColumn);
     m_sidebarColumn->layout()->addWidget(m_sidebar);
     row->addWidget(m_sidebarColumn);
     row->addWidget(m_sidebarDivider = makeDivider(Qt::Vertical, m_body));

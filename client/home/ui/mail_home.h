@@ -23,6 +23,7 @@ class TestMailHome;
 
 namespace tarnwick {
 
+class AccountActions;
 class ActionHost;
 class MailStore;
 class MessageListPane;
@@ -69,6 +70,7 @@ public:
     SearchField* searchField() const { return m_search; }
     NoticeBar* notices() const { return m_notices; }
     TopBar* topBar() const { return m_topBar; }
+    AccountActions* accountActions() const { return m_accountActions; }
     bool sidebarOpen() const;
     QString noticeStripText() const;
     int listWidth() const;
@@ -107,6 +109,7 @@ private:
 
     MailStore& m_store;
     std::shared_ptr<ActionHost> m_actions;
+    AccountActions* m_accountActions = nullptr;
     HomeLayout m_layout = HomeLayout::Wide;
     bool m_arranged = false;
 

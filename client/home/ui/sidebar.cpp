@@ -6,6 +6,7 @@
 #include "client/folders/combined_folders.h"
 #include "client/folders/live_folders.h"
 #include "client/folders/ui/folder_toggle.h"
+#include "client/home/ui/account_rows.h"
 #include "client/home/ui/home_texts.h"
 #include "client/home/ui/nav_item.h"
 #include "client/home/ui/sidebar_menus.h"
@@ -49,22 +50,6 @@ QString mailboxTooltip(const Record& box) {
 }
 
 } // namespace
-
-RecordList filterAccounts(const RecordList& boxes, const QString& filter) {
-    const QString wanted = filter.trimmed().toLower();
-    if (wanted.isEmpty())
-        return boxes;
-    RecordList kept;
-    for (const Record& box : boxes) {
-        for (const char* key : {"address", "label", "group"}) {
-            if (box.text(key).toLower().contains(wanted)) {
-                kept.push_back(box);
-                break;
-            }
-        }
-    }
-    return kept;
-}
 
 int snoozedNow(const MailStore& store) {
     const qint64 now = nowMs();
@@ -161,9 +146,15 @@ QWidget* Sidebar::buildAccountsLabel() {
     };
     QToolButton* grouping = iconButton(Icon::Workspaces, tr("Group accounts"));
     grouping->setPopupMode(QToolButton::InstantPopup);
-    grouping->setMenu(groupingMenu(m_store, grouping));
-    // Adding a mailbox arrives with the add-account wizard.
+    grouping->setMenu(groupingMenu(m_store, grouping, [this] {
+        if (m_handlers.editGroups)
+            m_handlers.editGroups();
+    }));
     QToolButton* add = iconButton(Icon::Add, tr("Connect another account"));
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (m_handlers.addAccount)
+            m_handlers.addAccount();
+    });
     return new SectionLabel(tr("Accounts"), {grouping, add}, this);
 }
 
@@ -211,7 +202,12 @@ std::vector<NavEntry> Sidebar::favouriteEntries() const {
 
 std::vector<NavEntry> Sidebar::accountEntries() const {
     std::vector<NavEntry> entries;
-    for (const Record& box : filterAccounts(m_store.boxes, m_filter->text())) {
+    for (const AccountRow& row : accountRows(m_store, m_filter->text(), m_collapsedGroups)) {
+        if (row.heading) {
+            entries.push_back(*row.heading);
+            continue;
+        }
+        const Record& box = row.mailbox;
         const QString address = box.text("address");
         NavEntry entry;
         entry.key = mailboxKeyPrefix + address;
@@ -291,6 +287,11 @@ QString Sidebar::statusText() const {
 }
 
 void Sidebar::activate(const QString& key) {
+    if (toggleGroup(m_collapsedGroups, key)) {
+        // Not now: the rows are rebuilt, and the one clicked is still in its click.
+        QMetaObject::invokeMethod(this, &Sidebar::refresh, Qt::QueuedConnection);
+        return;
+    }
     if (key.startsWith(mailboxKeyPrefix)) {
         m_handlers.pick(View::mailboxInbox(key.mid(mailboxKeyPrefix.size())));
         return;

@@ -24,10 +24,9 @@ struct NavEntry;
 struct SidebarHandlers {
     std::function<void(const View& view)> pick;
     std::function<void()> compose;
+    std::function<void()> addAccount;
+    std::function<void()> editGroups;
 };
-
-// The mailboxes whose address, label or group contains the filter (any letter case).
-RecordList filterAccounts(const RecordList& boxes, const QString& filter);
 
 // The number of messages snoozed now.
 int snoozedNow(const MailStore& store);
@@ -69,6 +68,7 @@ private:
     QLabel* m_noMatch = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
+    QSet<QString> m_collapsedGroups; // account groups shown folded
 };
 
 } // namespace tarnwick

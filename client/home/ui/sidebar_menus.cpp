@@ -1,5 +1,6 @@
 #include "client/home/ui/sidebar_menus.h"
 
+#include "client/accounts/account_groups.h"
 #include "client/base/async.h"
 #include "client/organize/preferences.h"
 #include "client/store/mail_store.h"
@@ -15,21 +16,20 @@ namespace {
 
 // A grouping that cannot be saved stays as it was; the menu shows the stored one again.
 QCoro::Task<> saveGrouping(MailStore& store, QString grouping) {
-    // (QStringLiteral inside a coroutine trips g++ 12.)
-    QJsonObject change{{QString::fromLatin1("account_grouping"), grouping}};
+    QJsonObject change{{groupingPreference, grouping}};
     try {
         co_await Organizing::savePreferences(store, change);
     } catch (const std::exception&) {
     }
 }
 
-void fillGroupingMenu(QMenu* menu, MailStore& store) {
+void fillGroupingMenu(QMenu* menu, MailStore& store, const std::function<void()>& editGroups) {
     menu->clear();
     const QString current = Organizing::accountGrouping(store);
     const std::pair<QString, QString> groupings[] = {
-        {QCoreApplication::translate("SidebarMenus", "No groups"), QStringLiteral("none")},
-        {QCoreApplication::translate("SidebarMenus", "By provider"), QStringLiteral("provider")},
-        {QCoreApplication::translate("SidebarMenus", "My groups"), QStringLiteral("custom")},
+        {QCoreApplication::translate("SidebarMenus", "No groups"), groupingMode::none},
+        {QCoreApplication::translate("SidebarMenus", "By provider"), groupingMode::provider},
+        {QCoreApplication::translate("SidebarMenus", "My groups"), groupingMode::custom},
     };
     for (const auto& [label, value] : groupings) {
         QAction* action = menu->addAction(label);
@@ -39,17 +39,18 @@ void fillGroupingMenu(QMenu* menu, MailStore& store) {
                          [&store, value = value] { detach(saveGrouping(store, value)); });
     }
     menu->addSeparator();
-    // The account groups dialog arrives with account groups.
-    menu->addAction(QCoreApplication::translate("SidebarMenus", "Edit my groups…"));
+    QObject::connect(
+        menu->addAction(QCoreApplication::translate("SidebarMenus", "Edit my groups…")),
+        &QAction::triggered, menu, editGroups);
 }
 
 } // namespace
 
-QMenu* groupingMenu(MailStore& store, QWidget* parent) {
+QMenu* groupingMenu(MailStore& store, QWidget* parent, std::function<void()> editGroups) {
     auto* menu = new QMenu(parent);
     QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu, &store] { fillGroupingMenu(menu, store); });
-    fillGroupingMenu(menu, store);
+                     [menu, &store, editGroups] { fillGroupingMenu(menu, store, editGroups); });
+    fillGroupingMenu(menu, store, editGroups);
     return menu;
 }
 

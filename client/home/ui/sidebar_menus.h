@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -11,6 +13,6 @@ class MailStore;
 
 // The accounts' grouping menu: "No groups", "By provider", "My groups" (the current one
 // checked) and "Edit my groups…". Choosing a grouping saves it as a preference.
-QMenu* groupingMenu(MailStore& store, QWidget* parent);
+QMenu* groupingMenu(MailStore& store, QWidget* parent, std::function<void()> editGroups);
 
 } // namespace tarnwick
