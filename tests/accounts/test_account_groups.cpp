@@ -278,7 +278,7 @@ private slots:
         int edits = 0;
         int adds = 0;
         Sidebar sidebar(fixture.store,
-                        {[](const QString&) {}, [] {}, [&adds] { ++adds; }, [&edits] { ++edits; }});
+                        {[](const View&) {}, [] {}, [&adds] { ++adds; }, [&edits] { ++edits; }});
         sidebar.show();
         QToolButton* grouping = nullptr;
         QToolButton* add = nullptr;
@@ -309,7 +309,7 @@ private slots:
         StoreFixture fixture;
         fixture.store.boxes = sampleMailboxes();
         fixture.store.preferences.setText("account_grouping", "custom");
-        Sidebar sidebar(fixture.store, {[](const QString&) {}, [] {}, [] {}, [] {}});
+        Sidebar sidebar(fixture.store, {[](const View&) {}, [] {}, [] {}, [] {}});
         sidebar.show();
         auto accountKeys = [&sidebar] {
             QStringList keys;

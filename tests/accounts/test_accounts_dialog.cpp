@@ -288,7 +288,7 @@ private slots:
     // Removal asks first; confirmed, it closes the dialog, returns to "All inboxes" and
     // synchronises the mailbox away.
     void removingAMailboxEndToEnd() {
-        chooseFolder(*shared->store, imapAddress);
+        chooseFolder(*shared->store, View::mailboxInbox(imapAddress));
         QPointer<QDialog> dialog = openAccounts();
         buttonNamed(rowOf(dialog, imapAddress), QStringLiteral("Remove from Tarnwick"))->click();
         QTRY_VERIFY(openDialog(QStringLiteral("question")));
@@ -305,7 +305,7 @@ private slots:
         QTRY_COMPARE(m_notices.size(), 1);
         QCOMPARE(m_notices[0].text, imapAddress + " was removed");
         QVERIFY(!mailboxOf(imapAddress).has_value());
-        QCOMPARE(shared->store->folder, QStringLiteral("All inboxes"));
+        QCOMPARE(shared->store->folder, View(ViewKind::AllInboxes));
     }
 };
 
