@@ -139,8 +139,9 @@ private slots:
         QTest::newRow("archive live mail")
             << R"({"id":-3,"live":true})" << true << MessageAction::Archive << ""
             << "";
-        QTest::newRow("live move without the folders' calls")
-            << R"({"id":-3,"live":true})" << true << MessageAction::Delete << useMain << "";
+        QTest::newRow("delete live mail")
+            << R"({"id":-3,"live":true,"ref":"41"})" << true << MessageAction::Delete << ""
+            << "Moved to Trash";
     }
     void actions() {
         QFETCH(QString, message);
@@ -150,6 +151,8 @@ private slots:
         QFETCH(QString, closing);
         Session s;
         s.f.server.reply("POST", "/api/native/messages/7/action/", {200, R"({"ok":true})"});
+        const std::string liveActions = "/api/native/mailboxes/1/browse/action/";
+        s.f.server.reply("POST", liveActions, {200, R"({"ok":true})"});
         std::optional<Record> folder;
         if (live)
             folder = recordOf(R"({"id":"INBOX","name":"Inbox","mailbox_id":1})");
@@ -161,8 +164,10 @@ private slots:
         QCOMPARE(window.notices()->isShowing() ? window.notices()->currentText() : QString(),
                  notice);
         QCOMPARE(window.closingText(), closing);
+        // Synchronised mail moves through the message's action, live mail through its folder.
         QCOMPARE(s.f.server.requestsTo("/api/native/messages/7/action/").size(),
-                 size_t(closing.isEmpty() ? 0 : 1));
+                 size_t(closing.isEmpty() || live ? 0 : 1));
+        QCOMPARE(s.f.server.requestsTo(liveActions).size(), size_t(closing.isEmpty() ? 0 : live));
         if (!closing.isEmpty()) {
             QSignalSpy hidden(&window, &MessageWindowApp::hidden);
             QVERIFY(hidden.wait(2000));
