@@ -85,16 +85,13 @@ void groupMailboxes(MailStore& store) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: accounts_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    output = QDir(QString::fromLocal8Bit(argv[1]));
+    output = *outputArgument;
     DemoSession demo;
-    if (!demo.signedIn) {
-        std::fprintf(stderr, "could not sign in to the demo account\n");
+    if (!isReady(demo))
         return 1;
-    }
     MailStore& store = demo.store;
     applyTheme(Brightness::light);
     MailHome home(store);

@@ -46,16 +46,13 @@ void fill(Compose* compose) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: compose_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir& output = *outputArgument;
     DemoSession demo;
-    if (!demo.signedIn) {
-        std::fprintf(stderr, "could not sign in to the demo account\n");
+    if (!isReady(demo))
         return 1;
-    }
     MailStore& store = demo.store;
     for (Brightness brightness : {Brightness::light, Brightness::dark}) {
         applyTheme(brightness);

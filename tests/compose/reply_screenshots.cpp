@@ -39,16 +39,13 @@ void save(MailHome& home, Compose* compose, const QString& path) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: reply_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir& output = *outputArgument;
     DemoSession demo;
-    if (!demo.signedIn) {
-        std::fprintf(stderr, "could not sign in to the demo account\n");
+    if (!isReady(demo))
         return 1;
-    }
     MailStore& store = demo.store;
     const auto received = std::find_if(store.messages.begin(), store.messages.end(),
                                        [](const Record& message) { return !isSent(message); });

@@ -47,11 +47,10 @@ void save(QWidget& widget, const QDir& output, const char* name) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: folders_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir& output = *outputArgument;
     // Enough demo mail that a folder has a second page.
     FakePlatform fakes;
     ServiceProcess service({}, {"--demo-email", demoEmail, "--demo-password", demoPassword,

@@ -13,6 +13,7 @@
 #include "client/theme/ui/theme.h"
 #include "tests/support/await.h"
 #include "tests/support/fakes.h"
+#include "tests/support/screenshot_demo.h"
 #include "tests/support/scriptable_server.h"
 #include "tests/support/service_process.h"
 
@@ -158,11 +159,10 @@ bool renderReader(const QDir& output) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: organize_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir& output = *outputArgument;
     FakePlatform fakes;
     applyTheme(Brightness::light);
     if (!renderRules(output)) {

@@ -11,8 +11,12 @@
 #include "tests/support/service_process.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
+#include <optional>
 
 namespace tarnwick::testing {
 
@@ -51,5 +55,22 @@ struct DemoSession {
     MailStore store;
     bool signedIn = service.isRunning() && signInToDemo(store, service.origin());
 };
+
+// The output folder named on the command line; nullopt, after printing the usage, when none
+// was named.
+inline std::optional<QDir> outputFolderArgument(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return std::nullopt;
+    }
+    return QDir(QString::fromLocal8Bit(argv[1]));
+}
+
+// Whether the demo session signed in; says so when it did not.
+inline bool isReady(const DemoSession& demo) {
+    if (!demo.signedIn)
+        std::fprintf(stderr, "could not sign in to the demo account\n");
+    return demo.signedIn;
+}
 
 } // namespace tarnwick::testing

@@ -35,16 +35,13 @@ bool waitUntilShown(MessageWindowApp& window) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: window_screenshots OUTPUT_FOLDER\n");
+    const std::optional<QDir> outputArgument = outputFolderArgument(argc, argv);
+    if (!outputArgument)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir& output = *outputArgument;
     DemoSession demo;
-    if (!demo.signedIn) {
-        std::fprintf(stderr, "could not sign in to the demo account\n");
+    if (!isReady(demo))
         return 1;
-    }
     demo.fakes.vault->values.insert(vaultKeys::server, demo.store.server);
     demo.fakes.vault->values.insert(vaultKeys::token, *demo.store.token);
     demo.fakes.vault->values.insert(vaultKeys::email, demo.store.email);
