@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <charconv>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -480,7 +481,13 @@ void appendJsonDouble(QByteArray& out, double value) {
     }
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
+    const std::string_view written(buffer, size_t(result.ptr - buffer));
+    out.append(written.data(), qsizetype(written.size()));
+    // The shortest form of a large whole number can be all digits ("900739990900739932160"),
+    // which a JSON reader takes for an integer too large to read: the whole text would then
+    // fail to parse. A fraction keeps it a number that reads back.
+    if (written.find_first_of(".e") == std::string_view::npos)
+        out.append(".0");
 }
 
 } // namespace tarnwick

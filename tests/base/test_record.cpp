@@ -43,6 +43,30 @@ private slots:
                  QJsonDocument::fromJson(json).object());
     }
 
+    // Whatever a record holds, the text it writes reads back as the same record.
+    void numbersReadBackAsWritten_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("fraction") << QByteArray(R"({"n":1.5})") << QByteArray(R"({"n":1.5})");
+        QTest::newRow("whole double") << QByteArray(R"({"n":4.0})") << QByteArray(R"({"n":4.0})");
+        QTest::newRow("beyond 64 bits, shortest form all digits")
+            << QByteArray(R"({"n":9.007399909007399e+20})")
+            << QByteArray(R"({"n":900739990900739932160.0})");
+        QTest::newRow("beyond signed 64 bits") << QByteArray(R"({"n":12345678901234567890})")
+                                               << QByteArray(R"({"n":12345678901234567168.0})");
+        QTest::newRow("huge") << QByteArray(R"({"n":1e300})") << QByteArray(R"({"n":1e+300})");
+    }
+    void numbersReadBackAsWritten() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        auto record = Record::parse(json);
+        QVERIFY(record);
+        QCOMPARE(record->toJsonText(), written);
+        auto again = Record::parse(record->toJsonText());
+        QVERIFY(again);
+        QCOMPARE(again->toJsonText(), written);
+    }
+
     void copiesShareOneObject() {
         Record message = *Record::parse(R"({"id":1,"is_read":false,"subject":"Hi"})");
         RecordList messages{message};
