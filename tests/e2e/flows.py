@@ -518,8 +518,9 @@ def archive_folder(s):
 
 def double_click(accessible):
     x, y, width, height = extents(accessible)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
-                    "click", "--repeat", "2", "--delay", "150", "1"], check=True)
+    # No --sync: it waits for the pointer to move, and it is already there after a click.
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click",
+                    "--repeat", "2", "--delay", "150", "1"], check=True)
 
 
 def same_program(pid, other):
