@@ -607,7 +607,7 @@ def add_account(s):
     s.type_into(password, "an-app-password")
     s.press(s.wait_for("push button", "Server settings", within=dialog))
     host = s.wait_for("text", "IMAP server", within=dialog)
-    s.check(s.text_of(host) == "imap.example.net", f"the guessed server {s.text_of(host)!r}")
+    s.wait_until(lambda: s.text_of(host) == "imap.example.net", "the guessed IMAP server")
     s.assert_all_named("add-account password step", within=dialog)
     s.screenshot("password-step")
     s.press(s.wait_for("push button", "Connect", within=dialog))
