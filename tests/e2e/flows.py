@@ -3,13 +3,14 @@ one ctest test (tests/e2e/CMakeLists.txt lists them). A new flow is a function w
 a line in that list."""
 
 import os
+import subprocess
 import sys
 import time
 
 import dbus
 import pyatspi
 
-from harness import extents, has_state, run
+from harness import children, extents, has_state, run, showing
 
 FLOWS = {}
 
@@ -411,6 +412,213 @@ def dialogs(s):
     # "Other language…" is the second entry from the end of the languages menu.
     check_dialog(s, lambda: menu_entry(s, "Other languages", "Up", "Up", "Return"), "languages")
     check_dialog(s, lambda: s.press(s.find("push button", contains="Rules")), "rules")
+
+
+
+DEMO = "demo@tarnwick.test"
+
+
+def compose_window(s, what):
+    return s.wait_until(lambda: s.dialogs() and s.dialogs()[0], what)
+
+
+def send_from(s, compose):
+    """Presses Send and waits for the compose window to close."""
+    s.press(s.wait_for("push button", "Send", within=compose))
+    s.wait_until(lambda: not s.dialogs(), "the compose window to close after Send")
+    s.focus_window()
+
+
+@flow
+def compose_and_send(s):
+    s.signed_in_home()
+    s.focus(s.find("list", "Messages"))
+    s.key("ctrl+n")
+    compose = compose_window(s, "the compose window")
+    # Typing into To may bring up the contact suggestions under it.
+    s.type_into(s.wait_for("text", "To", within=compose), DEMO)
+    s.type_into(s.wait_for("text", "Subject", within=compose), "Note to self")
+    s.type_into(s.wait_for("text", "Message", within=compose), "Buy stamps.")
+    s.assert_all_named("compose window", within=compose)
+    s.screenshot("composed")
+    send_from(s, compose)
+    row = s.wait_until(lambda: s.row("Note to self"), "the sent message in the inbox")
+    s.check("unread" in row.name, f"the delivered copy {row.name!r} is not unread")
+    s.screenshot("delivered")
+    copies = s.wait_until(lambda: len(s.service.synced("Note to self")) == 2 and
+                          s.service.synced("Note to self"), "the sent and delivered copies")
+    s.check(sorted(copy["folder"] for copy in copies) == ["inbox", "sent"],
+            f"the service holds {[copy['folder'] for copy in copies]}")
+    s.check(all("Buy stamps." in copy["body"] for copy in copies), "the body was lost")
+
+
+@flow
+def reply(s):
+    s.service.start()
+    first_id = s.service.deliver("Room for Thursday", ANN, "Is the big room free?",
+                                 thread="e2e-reply")
+    s.notifications.start()
+    s.launch()
+    s.sign_in()
+    open_row(s, "Room for Thursday")
+    s.focus(s.find("list", "Messages"))
+    s.key("ctrl+r")
+    compose = compose_window(s, "the reply window")
+    subject = s.wait_for("text", "Subject", within=compose)
+    s.wait_until(lambda: s.text_of(subject) == "Re: Room for Thursday", "the reply's subject")
+    to = s.find("text", "To", within=compose)
+    s.check("ann@example.org" in s.text_of(to), f"the reply goes to {s.text_of(to)!r}")
+    s.type_into(s.wait_for("text", "Message", within=compose), "Yes, it is free.")
+    s.assert_all_named("reply window", within=compose)
+    s.screenshot("reply")
+    send_from(s, compose)
+    thread = s.service.message(first_id)["thread"]
+    sent = s.wait_until(lambda: s.service.synced("Re: Room for Thursday"), "the sent reply")
+    s.check(sent[0]["folder"] == "sent" and sent[0]["thread"] == thread,
+            f"the reply is not in the conversation: {sent[0]}")
+    s.check("ann@example.org" in sent[0]["recipients"], f"reply sent to {sent[0]['recipients']}")
+
+
+
+def sidebar_entry(s, name):
+    """A sidebar button whose name starts with name (the reader's toolbar has some of the
+    same words, so the place on screen tells them apart)."""
+    left = extents(s.main_window())[0] + 248
+    for button in s.find_all("push button", contains=name):
+        if button.name.startswith(name) and extents(button)[0] < left:
+            return button
+    return None
+
+
+@flow
+def archive_folder(s):
+    s.service.start()
+    message_id = s.service.deliver("Old receipts", BOB, "Three receipts from March.")
+    s.notifications.start()
+    s.launch()
+    s.sign_in()
+    open_row(s, "Old receipts")
+    s.focus(s.find("list", "Messages"))
+    s.key("e")
+    s.wait_until(lambda: s.service.message(message_id) is None, "the service to archive it")
+    s.press(s.wait_until(lambda: sidebar_entry(s, "Archive"), "the sidebar's Archive"))
+    s.wait_for("label", "Archive")
+    open_row(s, "Old receipts")
+    s.assert_all_named("archive")
+    s.screenshot("archive")
+    s.press(s.wait_for("push button", "Move to Inbox"))
+    s.wait_until(lambda: s.row("Old receipts") is None, "the message to leave the Archive")
+    s.wait_until(lambda: [m for m in s.service.synced("Old receipts") if m["folder"] == "inbox"],
+                 "the service to put it back in the inbox")
+    s.screenshot("restored")
+    s.press(sidebar_entry(s, "All inboxes"))
+    s.wait_until(lambda: s.row("Old receipts"), "the message back among the inboxes")
+
+
+
+def double_click(accessible):
+    x, y, width, height = extents(accessible)
+    # No --sync: it waits for the pointer to move, and it is already there after a click.
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click",
+                    "--repeat", "2", "--delay", "150", "1"], check=True)
+
+
+def same_program(pid, other):
+    try:
+        return os.readlink(f"/proc/{pid}/exe") == os.readlink(f"/proc/{other}/exe")
+    except OSError:
+        return False
+
+
+def child_window(s):
+    """The window of a message window, another process of the app, on the accessibility bus."""
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        try:
+            pid = app.get_process_id()
+        except Exception:
+            continue
+        if pid != s.app_process.pid and same_program(pid, s.app_process.pid):
+            for window in children(app):
+                if showing(window):
+                    return window, pid
+    return None
+
+
+@flow
+def message_window(s):
+    s.service.start()
+    message_id = s.service.deliver("Seating plan", ANN, "Table four is ours.")
+    s.notifications.start()
+    s.launch()
+    s.sign_in()
+    # Opened first, the message shows at once on the double-click's first press, so the
+    # second comes well within the double-click time on a busy machine.
+    double_click(open_row(s, "Seating plan"))
+    window, pid = s.wait_until(lambda: child_window(s), "the message window")
+    try:
+        s.wait_for("label", "Seating plan", within=window)
+        s.assert_all_named("message window", within=window)
+        s.screenshot("message-window")
+        s.press(s.wait_for("push button", "Flag", within=window))
+        s.wait_until(lambda: s.service.message(message_id)["flagged"], "the service to flag it")
+        s.wait_until(lambda: "flagged" in (s.row("Seating plan").name or ""),
+                     "the main window's row flagged")
+        s.screenshot("flagged-from-window")
+    finally:
+        try:  # a message window may outlive the main window's end
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+
+
+
+@flow
+def server_folder(s):
+    s.service.start()
+    s.service.deliver("Boarding pass", BOB, "Gate 12, seat 4C.")
+    s.notifications.start()
+    s.launch()
+    s.sign_in()
+    s.press(s.wait_for("push button", "Show folders of " + DEMO))
+    inbox = s.wait_until(lambda: sidebar_entry(s, "Inbox"), "the mailbox's folders")
+    for name in ("Receipts", "Travel"):
+        s.check(s.find("push button", contains=name) is not None, f"no {name} folder shown")
+    s.wait_for("push button", "Hide folders of " + DEMO)
+    s.press(inbox)
+    s.wait_for("label", "Inbox")
+    s.wait_until(lambda: s.row("Boarding pass"), "the folder's messages from the server")
+    s.assert_all_named("server folder")
+    s.screenshot("server-folder")
+
+
+
+@flow
+def add_account(s):
+    s.signed_in_home()
+    s.press(s.wait_for("push button", "Connect another account"))
+    dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], "the add-account window")
+    s.check(dialog.name == "Add an email account", f"the window is titled {dialog.name!r}")
+    s.assert_all_named("add-account window", within=dialog)
+    s.screenshot("add-account")
+    s.type_into(s.wait_for("text", "Email address", within=dialog), "pat@example.net")
+    s.press(s.wait_for("push button", "Continue", within=dialog))
+    password = s.wait_until(lambda: s.find("password text", "Password or app password",
+                                           within=dialog), "the password step")
+    s.type_into(password, "an-app-password")
+    s.press(s.wait_for("push button", "Server settings", within=dialog))
+    host = s.wait_for("text", "IMAP server", within=dialog)
+    s.wait_until(lambda: s.text_of(host) == "imap.example.net", "the guessed IMAP server")
+    s.assert_all_named("add-account password step", within=dialog)
+    s.screenshot("password-step")
+    s.press(s.wait_for("push button", "Connect", within=dialog))
+    s.wait_until(lambda: not s.dialogs(), "the add-account window to close")
+    s.focus_window()
+    s.wait_until(lambda: s.find("push button", contains="pat@example.net"),
+                 "the new mailbox in the sidebar")
+    boxes = s.service.api("GET", "bootstrap/")["mailboxes"]
+    s.check(any(box.get("address") == "pat@example.net" for box in boxes),
+            "the service has no such mailbox")
+    s.screenshot("added")
 
 
 if __name__ == "__main__":

@@ -199,11 +199,15 @@ private slots:
 
     void doubleClickOnARowOpensItsWindow_data() {
         QTest::addColumn<bool>("failing");
-        QTest::newRow("window starts") << false;
-        QTest::newRow("window fails") << true;
+        QTest::addColumn<bool>("realDoubleClick");
+        QTest::newRow("window starts") << false << false;
+        QTest::newRow("window fails") << true << false;
+        // The view keeps a double-click's closing release to itself.
+        QTest::newRow("double-click event") << false << true;
     }
     void doubleClickOnARowOpensItsWindow() {
         QFETCH(bool, failing);
+        QFETCH(bool, realDoubleClick);
         StoreFixture f;
         std::shared_ptr<RecordingWindows> windows =
             failing ? std::make_shared<FailingWindows>() : std::make_shared<RecordingWindows>();
@@ -220,7 +224,13 @@ private slots:
         // The fake clock stands still: the second tap is 0 ms after the first.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
         QTRY_COMPARE(f.store.selectedId, std::optional<qint64>(3));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        if (realDoubleClick) {
+            // As a mouse sends it: a press, the double-click, and the release.
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, row);
+        } else
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
         if (failing) {
             QTRY_COMPARE(home.notices()->currentText(),
                          QStringLiteral("Could not open the message in a window."));

@@ -130,7 +130,10 @@ std::optional<RowAction> MessageRowDelegate::actionAt(const QRect& row, const Re
 
 bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease)
+    // The view keeps the release that ends a double-click to itself, so the second press of a
+    // double-click on a message row is its second tap (a double-click opens a window).
+    const bool secondTap = event->type() == QEvent::MouseButtonDblClick;
+    if (event->type() != QEvent::MouseButtonRelease && !secondTap)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
@@ -138,6 +141,12 @@ bool MessageRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     // Copies: a handler may change the store, and with it the model under this entry.
     const ListEntry item = entryOf(index);
     const QPoint point = mouse->position().toPoint();
+    if (secondTap) {
+        if (item.kind != EntryKind::Message || actionAt(option.rect, item.record, point))
+            return false;
+        m_handlers.open(item.record);
+        return true;
+    }
     switch (item.kind) {
     case EntryKind::Heading:
         return false;
