@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // TARNWICK_FUZZ_SHOW=1 prints each answer's status line, to check what seeds reach.
     static const bool show = std::getenv("TARNWICK_FUZZ_SHOW") != nullptr;
     if (show)
-        std::printf("%s %s -> %s\n", route.method, path.c_str(),
-                    answer.substr(0, answer.find('\r')).c_str());
+        std::fprintf(stderr, "%s %s -> %s\n", route.method, path.c_str(),
+                     answer.substr(0, answer.find('\r')).c_str());
     // Every request gets an HTTP answer, and no failure is a crash of the handler.
     if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.rfind("HTTP/1.1 500", 0) == 0)
         std::abort();

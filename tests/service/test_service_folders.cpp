@@ -540,6 +540,7 @@ void ServiceFolders::searchMatching_data() {
     QTest::newRow("middle of a word") << "angolin" << 0;
     QTest::newRow("quotes are text") << "%22pangolin" << 2;
     QTest::newRow("punctuation alone") << "%25%25" << 0;
+    QTest::newRow("control characters part words") << "pangolin%01%00lantern%7F" << 1;
 }
 
 void ServiceFolders::searchMatching() {

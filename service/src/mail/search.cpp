@@ -43,7 +43,15 @@ std::string pageQuery() {
 } // namespace
 
 std::string fullTextQuery(const std::string& query) {
-    std::istringstream stream(query);
+    // Control characters (a NUL among them) separate words, as the index's tokenizer reads
+    // them; inside a quoted term they would make the whole expression invalid.
+    std::string text = query;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    std::istringstream stream(text);
     std::string word;
     std::string expression;
     std::size_t words = 0;
