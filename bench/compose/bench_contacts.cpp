@@ -4,6 +4,7 @@
 //
 // bench_contacts SERVICE_BINARY [MESSAGES=50000] [DB_FILE] [ROUNDS=5]
 // A DB_FILE that already holds the demo account is reused (generating it takes a while).
+#include "bench/support/demo_service.h"
 #include "client/app/area_hooks.h"
 #include "client/compose/contacts.h"
 #include "client/compose/ui/address_input.h"
@@ -14,13 +15,11 @@
 #include "tests/support/fakes.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -28,27 +27,9 @@
 #include <cstdio>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
-
-const QString demoEmail = QStringLiteral("bench@tarnwick.test");
-const QString demoPassword = QStringLiteral("bench-password");
-
-QString startService(QProcess& process, const QString& binary, const QString& db, int messages) {
-    process.start(binary,
-                  {"--host", "127.0.0.1", "--port", "0", "--db", db, "--demo-email", demoEmail,
-                   "--demo-password", demoPassword, "--demo-messages", QString::number(messages)});
-    static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
-    QDeadlineTimer deadline(30 * 60 * 1000);
-    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-        if (!process.canReadLine() && !process.waitForReadyRead(500))
-            continue;
-        auto match = listening.match(QString::fromUtf8(process.readLine()));
-        if (match.hasMatch())
-            return match.captured(1);
-    }
-    return {};
-}
 
 bool signIn(MailStore& store, const QString& origin) {
     store.server = origin;

@@ -4,6 +4,7 @@
 //
 // bench_sync SERVICE_BINARY [MESSAGES=50000] [IDLE_SECONDS=60] [DB_FILE] [ROUNDS=3]
 // A DB_FILE that already holds the demo account is reused (generating it takes a while).
+#include "bench/support/demo_service.h"
 #include "client/app/area_hooks.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
@@ -11,12 +12,10 @@
 #include "tests/support/fakes.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -27,32 +26,14 @@
 #include <cstdio>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
-
-const char* demoEmail = "bench@tarnwick.test";
-const char* demoPassword = "bench-password";
 
 struct Transfer {
     int requests = 0;
     qint64 bytes = 0;
 };
-
-QString startService(QProcess& process, const QString& binary, const QString& db, int messages) {
-    process.start(binary,
-                  {"--host", "127.0.0.1", "--port", "0", "--db", db, "--demo-email", demoEmail,
-                   "--demo-password", demoPassword, "--demo-messages", QString::number(messages)});
-    static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
-    QDeadlineTimer deadline(30 * 60 * 1000);
-    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-        if (!process.canReadLine() && !process.waitForReadyRead(500))
-            continue;
-        auto match = listening.match(QString::fromUtf8(process.readLine()));
-        if (match.hasMatch())
-            return match.captured(1);
-    }
-    return {};
-}
 
 std::string signIn(httplib::Client& http) {
     auto reply = http.Post(
