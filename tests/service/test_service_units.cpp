@@ -187,7 +187,7 @@ void ServiceUnits::options_data() {
     QTest::newRow("demo email alone") << QStringList{"--demo-email", "a@b.co"} << false;
     QTest::newRow("too many messages")
         << QStringList{"--demo-email", "a@b.co",          "--demo-password",
-                       "pw",           "--demo-messages", "100001"}
+                       "pw",           "--demo-messages", "200001"}
         << false;
     QTest::newRow("deliver without demo") << QStringList{"--deliver-every", "5"} << false;
     QTest::newRow("bad port") << QStringList{"--port", "70000"} << false;

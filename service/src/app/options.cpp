@@ -13,7 +13,7 @@ namespace tarnwick::service {
 
 namespace {
 
-constexpr std::int64_t kMaxDemoMessages = 100000;
+constexpr std::int64_t kMaxDemoMessages = 200000;
 
 template <class T> bool readNumber(const std::string& text, T& out, T min, T max) {
     T value{};
@@ -191,7 +191,7 @@ std::string helpText() {
            "  --demo-email ADDRESS    create or keep this account and fill it with demo\n"
            "                          mail once; needs --demo-password\n"
            "  --demo-password TEXT    the demo account's password (there is no built-in one)\n"
-           "  --demo-messages N       size of the demo mail history, 0 to 100000\n"
+           "  --demo-messages N       size of the demo mail history, 0 to 200000\n"
            "                          (default 2000)\n"
            "  --demo-seed N           seed of the demo generator: same seed, same mail\n"
            "                          (default 1)\n"
