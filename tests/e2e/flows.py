@@ -723,6 +723,7 @@ def accounts_and_signature(s):
     body = s.wait_for("text", "Message", within=compose)
     s.wait_until(lambda: "-- \nDemo at Tarnwick" in s.text_of(body),
                  "the signature in the new message")
+    s.check(not saved or saved not in s.text_of(body), "the new message has the old signature")
     s.screenshot("signed-message")
 
 
