@@ -10,7 +10,7 @@ import time
 import dbus
 import pyatspi
 
-from harness import children, extents, has_state, run, showing
+from harness import children, describe, extents, has_state, run, showing
 
 FLOWS = {}
 
@@ -378,18 +378,34 @@ def menu_entry(s, button, *keys):
     s.key(*keys)
 
 
-def check_dialog(s, open_it, title, walk_tabs=True):
-    """Opens a dialog, checks every control in it is named and, unless the dialog holds a
-    text editor where Tab is typed, that Tab reaches each with a visible focus ring; then
-    closes it with Escape."""
-    open_it()
-    dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], f"the {title} dialog")
+def inspect_dialog(s, dialog, title, walk_tabs=True, strict=True):
+    """Checks the open dialog is titled, every control in it is named and, unless it holds a
+    text editor where Tab is typed, that Tab reaches each with a visible focus ring. Strict,
+    the keyboard also starts on a named control and Tab never stops on an unnamed area.
+    Returns the names Tab reached."""
     s.check(dialog.name, f"the {title} dialog has no title")
     s.assert_all_named(f"{title} dialog", within=dialog)
     s.screenshot(title.replace(" ", "-"))
-    if walk_tabs:
-        start = s.wait_until(s.focused, f"a focused control in the {title} dialog")
-        s.check(s.tab_stops(start), f"Tab reaches nothing else in the {title} dialog")
+    if not walk_tabs:
+        return []
+    start = s.wait_until(s.focused, f"a focused control in the {title} dialog")
+    holders = ("filler", "frame", "panel")
+    if strict:
+        # The keyboard starts on a control a screen reader can name (or a box of buttons that
+        # reports the focus of the one inside it), and Tab stops only on such controls: a
+        # dialog has no focus holder of its own.
+        s.check(start.getRoleName() == "panel" or (start.name and start.getRoleName() != "filler"),
+                f"the {title} dialog opens with the keyboard on {describe(start)}")
+        holders = ("panel",)
+    stops = s.tab_stops(start, holders=holders)
+    s.check(stops, f"Tab reaches nothing else in the {title} dialog")
+    return [start.name] + [name for name, _ in stops]
+
+def check_dialog(s, open_it, title, walk_tabs=True, strict=True):
+    """Opens a dialog, inspects it as above, then closes it with Escape."""
+    open_it()
+    dialog = s.wait_until(lambda: s.dialogs() and s.dialogs()[0], f"the {title} dialog")
+    inspect_dialog(s, dialog, title, walk_tabs, strict)
     s.key("Escape")
     s.wait_until(lambda: not s.dialogs(), f"Escape to close the {title} dialog")
     # A window manager gives the keyboard back to the main window; the bare display does not.
@@ -410,7 +426,10 @@ def dialogs(s):
     check_dialog(s, lambda: s.key("b"), "snooze")
     check_dialog(s, lambda: s.press(s.find("push button", "Make a rule")), "new rule")
     # "Other language…" is the second entry from the end of the languages menu.
-    check_dialog(s, lambda: menu_entry(s, "Other languages", "Up", "Up", "Return"), "languages")
+    # Not strict yet: the languages' scroll area is a Tab stop of its own, unnamed, and a
+    # language is chosen only with the mouse.
+    check_dialog(s, lambda: menu_entry(s, "Other languages", "Up", "Up", "Return"), "languages",
+                 strict=False)
     check_dialog(s, lambda: s.press(s.find("push button", contains="Rules")), "rules")
 
 
@@ -619,6 +638,129 @@ def add_account(s):
     s.check(any(box.get("address") == "pat@example.net" for box in boxes),
             "the service has no such mailbox")
     s.screenshot("added")
+
+
+def dialog_named(s, title):
+    for dialog in s.dialogs():
+        if dialog.name == title:
+            return dialog
+    return None
+
+
+def wait_dialog(s, title):
+    return s.wait_until(lambda: dialog_named(s, title), f"the {title!r} dialog")
+
+
+def wait_closed(s, title):
+    s.wait_until(lambda: dialog_named(s, title) is None, f"the {title!r} dialog to close")
+
+
+def check_reached(s, names, wanted, title):
+    missing = [name for name in wanted if name not in names]
+    s.check(not missing, f"Tab never reaches {missing} in the {title} dialog: {names}")
+
+
+def mailbox_of(s, address):
+    boxes = s.service.api("GET", "bootstrap/")["mailboxes"]
+    return next(box for box in boxes if box.get("address") == address)
+
+
+def button_for(s, name, address, within):
+    """One of a list's same-named buttons, told apart by the mailbox its description names."""
+    for button in s.find_all("push button", name, within=within):
+        try:
+            if button.description == address:
+                return button
+        except Exception:  # redrawn while we looked
+            continue
+    return None
+
+
+@flow
+def accounts_and_signature(s):
+    s.signed_in_home()
+    # "Accounts" is the account menu's third entry from the end: Up from the top wraps round.
+    s.open_menu(s.find("push button", "Account"), "Up", "Up", "Up", "Return")
+    accounts = wait_dialog(s, "Accounts")
+    names = inspect_dialog(s, accounts, "accounts")
+    check_reached(s, names, ["Signature", "Remove from Tarnwick", "Allow changes",
+                             "Add an email account", "Privacy policy", "Close"], "accounts")
+
+    # A mailbox's signature button, from the keyboard, opens its editor over the accounts;
+    # Escape leaves it without saving what was typed.
+    title = "Signature for " + DEMO
+    saved = mailbox_of(s, DEMO).get("signature")
+    s.focus(s.wait_until(lambda: button_for(s, "Signature", DEMO, accounts),
+                         f"the signature button of {DEMO}"))
+    s.key("space")
+    editor = wait_dialog(s, title)
+    names = inspect_dialog(s, editor, "signature")
+    check_reached(s, names, ["Signature", "Cancel", "Save"], "signature")
+    s.type_into(s.find("text", "Signature", within=editor), "Not to be kept")
+    s.key("Escape")
+    wait_closed(s, title)
+    s.check(mailbox_of(s, DEMO).get("signature") == saved, "Escape saved the signature")
+
+    # Back in the accounts dialog the keyboard is on the same button, which opens the editor
+    # again.
+    s.focus_dialog("Accounts")
+    s.wait_until(lambda: s.focused_named("Signature"), "the keyboard back on the button")
+    s.key("space")
+    editor = wait_dialog(s, title)
+    s.type_into(s.wait_for("text", "Signature", within=editor), "Demo at Tarnwick")
+    s.press(s.find("push button", "Save", within=editor))
+    wait_closed(s, title)
+    s.wait_until(lambda: mailbox_of(s, DEMO).get("signature") == "Demo at Tarnwick",
+                 "the service to keep the signature")
+    s.focus_dialog("Accounts")
+    s.key("Escape")
+    wait_closed(s, "Accounts")
+    s.focus_window()
+
+    # A new message from the mailbox carries the signature under where the user types.
+    s.key("ctrl+n")
+    compose = compose_window(s, "the compose window")
+    body = s.wait_for("text", "Message", within=compose)
+    s.wait_until(lambda: "-- \nDemo at Tarnwick" in s.text_of(body),
+                 "the signature in the new message")
+    s.check(not saved or saved not in s.text_of(body), "the new message has the old signature")
+    s.screenshot("signed-message")
+
+
+@flow
+def account_groups(s):
+    s.signed_in_home()
+    # "Edit my groups…" is the last entry of the grouping menu: Up from the top wraps round.
+    s.open_menu(s.find(name="Group accounts"), "Up", "Return")
+    groups = wait_dialog(s, "Account groups")
+    names = inspect_dialog(s, groups, "account groups")
+    check_reached(s, names, ["Add to group", "Done"], "account groups")
+
+    # A mailbox's button asks which group; a new one is named in a dialog of its own.
+    add = s.find("push button", "Add to group", within=groups)
+    address = add.description
+    s.focus(add)
+    s.key("space")
+    choice = wait_dialog(s, address)
+    inspect_dialog(s, choice, "group choice")
+    s.press(s.wait_for("push button", "New group…", within=choice))
+    naming = wait_dialog(s, "New group")
+    names = inspect_dialog(s, naming, "new group")
+    check_reached(s, names, ["New group", "Cancel", "Create"], "new group")
+    s.type_into(s.find("text", "New group", within=naming), "Family")
+    s.key("Return")
+    wait_closed(s, "New group")
+    s.wait_until(lambda: button_for(s, "Family", address, groups),
+                 "the mailbox's button to say Family")
+    s.wait_until(lambda: mailbox_of(s, address).get("group") == "Family",
+                 "the service to keep the group")
+    s.focus_dialog("Account groups")
+    s.key("Escape")
+    wait_closed(s, "Account groups")
+
+    # The sidebar shows the user's groups, the new one among them.
+    s.wait_until(lambda: sidebar_entry(s, "Family"), "the new group in the sidebar")
+    s.screenshot("grouped")
 
 
 if __name__ == "__main__":

@@ -302,6 +302,20 @@ class Session:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False,
                        capture_output=True)
 
+    def focus_dialog(self, title):
+        """Gives the keyboard back to the app's dialog with this title, as a window manager
+        does when a dialog opened over it closes (the bare display gives it to no one)."""
+        def window():
+            for window_id in self._x_windows():
+                name = subprocess.run(["xdotool", "getwindowname", window_id],
+                                      capture_output=True, text=True).stdout.strip()
+                if name == title or name.startswith(title + " \N{EM DASH} "):
+                    return window_id
+            return None
+        window_id = self.wait_until(window, f"the X window of the {title!r} dialog")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=False,
+                       capture_output=True)
+
     def quit_app(self):
         """Ends the app as a power cut would: what it saved is all that survives."""
         if self.app_process and self.app_process.poll() is None:
@@ -493,17 +507,18 @@ class Session:
                 return True
         return False
 
-    def tab_stops(self, start, limit=80):
+    def tab_stops(self, start, limit=80, holders=("filler", "frame", "panel")):
         """Presses Tab from the control `start` until the focus comes back to it (or to the
         first stop), and returns every stop as (name, box). Fails on a stop without a name, or one that looks the
-        same focused as before: a keyboard user could not tell where they are."""
+        same focused as before: a keyboard user could not tell where they are. Stops whose
+        role is one of `holders` are passed over (a dialog has none: pass ())."""
         self.focus(start)
         stops, before = [], self.pixels()
         for _ in range(limit):
             self.key("Tab")
             time.sleep(0.05)
             node = self.focused()
-            if node is None or node.getRoleName() in ("filler", "frame", "panel"):
+            if node is None or node.getRoleName() in holders:
                 # A screen's own focus holder between the last stop and the first, or a
                 # box of buttons that reports the focus of the button inside it.
                 before = self.pixels()

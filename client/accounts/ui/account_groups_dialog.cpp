@@ -97,6 +97,8 @@ AccountGroupsDialog::AccountGroupsDialog(MailStore& store, std::function<void(No
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedSize(contentWidth, contentHeight);
+    // The rows' buttons take the keyboard (and scroll into view); the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     auto* outer = new QVBoxLayout(list);
     outer->setContentsMargins(0, 0, 0, 0);

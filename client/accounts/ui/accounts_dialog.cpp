@@ -86,6 +86,8 @@ AccountsDialog::AccountsDialog(const MailStore& store, QWidget* parent) : QDialo
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows' buttons take the keyboard (and scroll into view); the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +150,9 @@ QWidget* AccountsDialog::mailboxRow(const Record& mailbox) {
     texts->addWidget(kind);
     line->addLayout(texts, 1);
 
+    // Every row has the same buttons: the address tells a screen reader's user whose they are.
     QToolButton* signature = iconButton(Icon::Edit, tr("Signature"), row);
+    signature->setAccessibleDescription(address);
     connect(signature, &QToolButton::clicked, this,
             [this, mailbox] { emit signatureRequested(mailbox); });
     line->addWidget(signature);
@@ -159,6 +163,7 @@ QWidget* AccountsDialog::mailboxRow(const Record& mailbox) {
         auto* allow = new QPushButton(tr("Allow changes"), row);
         setButtonKind(allow, ButtonKind::Text);
         allow->setAutoDefault(false);
+        allow->setAccessibleDescription(address);
         connect(allow, &QPushButton::clicked, this, [this, mailbox] {
             accept();
             emit allowChangesRequested(mailbox);
@@ -166,6 +171,7 @@ QWidget* AccountsDialog::mailboxRow(const Record& mailbox) {
         line->addWidget(allow);
     }
     QToolButton* remove = iconButton(Icon::DeleteOutline, tr("Remove from Tarnwick"), row);
+    remove->setAccessibleDescription(address);
     connect(remove, &QToolButton::clicked, this,
             [this, mailbox] { emit removeRequested(mailbox); });
     line->addWidget(remove);

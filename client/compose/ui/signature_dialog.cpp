@@ -7,6 +7,7 @@
 #include "client/theme/palette.h"
 #include "client/theme/ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -151,7 +152,12 @@ QCoro::Task<> SignatureDialog::save() {
 }
 
 void openSignatureDialog(MailStore& store, QWidget* parent, const Record& mailbox) {
-    auto* dialog = new SignatureDialog(store, mailbox, parent);
+    // Asked from a dialog over the window (the accounts), it goes over that dialog: that one
+    // waits for it, and has the keyboard back when it closes.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over || over->parentWidget() != parent)
+        over = parent;
+    auto* dialog = new SignatureDialog(store, mailbox, over);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

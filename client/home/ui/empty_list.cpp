@@ -51,9 +51,10 @@ SearchAllButton::SearchAllButton(std::function<void()> searchAll, QWidget* paren
     setButtonKind(button, ButtonKind::Outlined);
     connect(button, &QPushButton::clicked, this, [searchAll] { searchAll(); });
     column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addWidget(label(QStringLiteral("Archive, Sent and every other folder of all your "
-                                           "accounts"),
-                            uiFont(12), faint(), this));
+    column->addWidget(
+        label(QCoreApplication::translate("EmptyList", "Archive, Sent and every other "
+                                                       "folder of all your accounts"),
+              uiFont(12), faint(), this));
 }
 
 EmptyList::EmptyList(const EmptyListText& text, std::function<void()> searchAll, QWidget* parent)

@@ -198,9 +198,9 @@ QString messageSentence(const Record& message) {
     QStringList parts;
     parts << rowName(message) << rowSubject(message) << listTime(message.text("received_at"));
     if (isUnread(message))
-        parts << QStringLiteral("unread");
+        parts << QCoreApplication::translate("MessageListModel", "unread");
     if (isFlagged(message))
-        parts << QStringLiteral("flagged");
+        parts << QCoreApplication::translate("MessageListModel", "flagged");
     if (message.isTrue("has_attachments"))
         parts << QCoreApplication::translate("MessageListModel", "has attachments");
     parts.removeAll(QString());
@@ -208,7 +208,8 @@ QString messageSentence(const Record& message) {
 }
 
 QString draftSentence(const Record& draft) {
-    return QStringLiteral("Draft to %1, %2").arg(draftRecipient(draft), rowSubject(draft));
+    return QCoreApplication::translate("MessageListModel", "Draft to %1, %2")
+        .arg(draftRecipient(draft), rowSubject(draft));
 }
 
 } // namespace tarnwick

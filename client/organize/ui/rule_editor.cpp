@@ -70,14 +70,16 @@ RuleEditor::RuleEditor(MailStore& store, std::optional<Record> rule, QWidget* pa
     m_account = choiceBox(this);
     m_field = choiceBox(this);
     m_contains = new QLineEdit(this);
-    m_contains->setPlaceholderText(QStringLiteral("news@shop.example, invoice, …"));
+    m_contains->setPlaceholderText(
+        QCoreApplication::translate("RuleEditor", "news@shop.example, invoice, …"));
     m_action = choiceBox(this);
     fillChoices();
     m_contains->setText(m_rule ? m_rule->text("contains") : QString());
 
     column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "Account"), m_account));
     column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "When"), m_field));
-    column->addWidget(labelledRow(QStringLiteral("contains"), m_contains));
+    column->addWidget(
+        labelledRow(QCoreApplication::translate("RuleEditor", "contains"), m_contains));
     column->addWidget(labelledRow(QCoreApplication::translate("RuleEditor", "Then"), m_action));
     auto* folderHolder = new QWidget(this);
     m_folderLine = new QVBoxLayout(folderHolder);

@@ -87,6 +87,8 @@ RulesDialog::RulesDialog(MailStore& store, QWidget* parent) : QDialog(parent), m
     auto* scroller = new QScrollArea(content);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    // The rules' own controls take the keyboard (and scroll into view); the area is no stop.
+    scroller->setFocusPolicy(Qt::NoFocus);
     auto* listHolder = new QWidget(scroller);
     m_list = new QVBoxLayout(listHolder);
     m_list->setContentsMargins(0, 0, 0, 0);

@@ -234,8 +234,8 @@ QCoro::Task<> SignIn::signIn() {
 QCoro::Task<> SignIn::removeLocalData() {
     QPointer<SignIn> self = this;
     Choice choice{tr("Remove data from this device?"),
-                  QStringLiteral("This deletes saved messages and offline drafts from this "
-                                 "device. Drafts that have not synced cannot be recovered."),
+                  tr("This deletes saved messages and offline drafts from this device. Drafts "
+                     "that have not synced cannot be recovered."),
                   {tr("Cancel"), tr("Remove local data")}};
     if (co_await askChoice(this, choice) != 1 || !self)
         co_return;

@@ -14,9 +14,10 @@ QCoro::Task<> confirmSignOut(MailStore& store, QWidget* parent) {
     const int unsynced = store.unsyncedDraftCount();
     if (unsynced > 0) {
         Choice choice{QCoreApplication::translate("SignOutDialog", "Unsynced drafts"),
-                      QString::number(unsynced) +
-                          QStringLiteral(" draft(s) are only on this device. Signing out will "
-                                         "erase them from this device."),
+                      QCoreApplication::translate("SignOutDialog",
+                                                  "%1 draft(s) are only on this device. Signing "
+                                                  "out will erase them from this device.")
+                          .arg(unsynced),
                       {QCoreApplication::translate("SignOutDialog", "Cancel"),
                        QCoreApplication::translate("SignOutDialog", "Sync first"),
                        QCoreApplication::translate("SignOutDialog", "Discard and sign out")}};

@@ -21,13 +21,12 @@ QCoro::Task<> confirmSwitchToProduction(QWidget* screen, MailStore& store, Failu
     const QString host = origins::productionHost();
     Choice choice{
         QCoreApplication::translate("SwitchProfileDialog", "Switch to ") + host + u'?',
-        QCoreApplication::translate("SwitchProfileDialog", "This device currently uses ") +
-            store.server +
-            QCoreApplication::translate("SwitchProfileDialog", ". Tarnwick will open a separate ") +
-            host +
-            QStringLiteral(" profile. Your saved mail and offline drafts on the old "
-                           "server stay on this device. You can return to them from "
-                           "the account menu."),
+        QCoreApplication::translate("SwitchProfileDialog",
+                                    "This device currently uses %1. Tarnwick will open a "
+                                    "separate %2 profile. Your saved mail and offline drafts on "
+                                    "the old server stay on this device. You can return to them "
+                                    "from the account menu.")
+            .arg(store.server, host),
         {QCoreApplication::translate("SwitchProfileDialog", "Stay here"),
          QCoreApplication::translate("SwitchProfileDialog", "Switch server")},
         1};
