@@ -25,11 +25,47 @@ bool containsAll(QByteArrayView haystack, const std::vector<Substring>& needles)
 
 } // namespace
 
-SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingStep narrowing)
+SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingStep narrowing,
+                             std::shared_ptr<const SearchIndex> index)
     : m_terms(toUtf8(query.terms)), m_from(toUtf8(query.from)), m_to(toUtf8(query.to)),
       m_subject(toUtf8(query.subject)), m_hasAttachment(query.hasAttachment),
       m_unread(query.unread), m_flagged(query.flagged), m_everything(query.isEmpty()),
-      m_nowMs(nowMs), m_narrowing(narrowing) {}
+      m_nowMs(nowMs), m_narrowing(narrowing), m_index(std::move(index)) {
+    if (m_index && hasTexts())
+        m_found = foundThrough(m_index->trigrams());
+}
+
+bool SearchMatcher::hasTexts() const {
+    return !(m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty());
+}
+
+// Every field's words are looked for in `all` by the index, which holds the fields too; the
+// candidates are then checked field by field, unless the index answered exactly (free words of up
+// to three bytes).
+DocumentSet SearchMatcher::foundThrough(const TrigramIndex& index) const {
+    DocumentSet candidates(index.size(), true);
+    bool exact = true; // whether every candidate holds the words, unchecked
+    for (const auto* needles : {&m_from, &m_to, &m_subject, &m_terms})
+        for (const Substring& needle : *needles) {
+            exact = exact && needles == &m_terms && TrigramIndex::findsExactly(needle.bytes());
+            if (!candidates.isEmpty())
+                candidates.intersect(index.candidates(needle.bytes()));
+        }
+    if (exact)
+        return candidates;
+    DocumentSet found(index.size());
+    candidates.forEach([&](quint32 number) {
+        if (textsHold(index.document(number)))
+            found.add(number);
+    });
+    return found;
+}
+
+bool SearchMatcher::textsHold(const Haystack& haystack) const {
+    // The short fields first: they rule most messages out before the body is scanned.
+    return containsAll(haystack.from(), m_from) && containsAll(haystack.to(), m_to) &&
+           containsAll(haystack.subject(), m_subject) && containsAll(haystack.all(), m_terms);
+}
 
 bool SearchMatcher::switchesHold(const Record& message) const {
     const Key& hasAttachments = jsonKeys::hasAttachments;
@@ -45,16 +81,20 @@ bool SearchMatcher::matches(const Record& message) const {
         return true;
     if (!switchesHold(message))
         return false;
-    if (m_terms.empty() && m_from.empty() && m_to.empty() && m_subject.empty())
+    if (!hasTexts())
         return true;
+    if (m_found) {
+        if (const auto number = m_index->documentOf(message, m_nextDocument)) {
+            m_nextDocument = *number + 1;
+            return m_found->contains(*number);
+        }
+        ++m_unindexed;
+    }
     const auto haystack = internal::haystack(message);
     const bool narrowing = m_narrowing.step != 0;
     if (narrowing && haystack->failedInRun(m_narrowing))
         return false;
-    // The short fields first: they rule most messages out before the body is scanned.
-    const bool found = containsAll(haystack->from(), m_from) && containsAll(haystack->to(), m_to) &&
-                       containsAll(haystack->subject(), m_subject) &&
-                       containsAll(haystack->all(), m_terms);
+    const bool found = textsHold(*haystack);
     if (narrowing && !found)
         haystack->markFailed(m_narrowing);
     return found;

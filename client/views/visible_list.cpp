@@ -131,7 +131,9 @@ RecordList visible(const MailStore& store) {
     // Results of the search in all folders were matched by the service already.
     const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
     const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
-    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query));
+    SearchIndexer& indexer = store.viewCaches().searchIndexer;
+    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query),
+                                indexer.indexFor(source));
 
     RecordList shown;
     shown.reserve(source.size());
@@ -147,6 +149,7 @@ RecordList visible(const MailStore& store) {
         anySnoozeTime = anySnoozeTime || hasSnoozeTime;
         shown.push_back(message);
     }
+    indexer.noteUnindexed(matcher.unindexed(), source);
     if (live)
         return shown;
     if (store.folder.kind == ViewKind::Snoozed)
