@@ -37,6 +37,19 @@ std::optional<quint32> SearchIndex::documentOf(const Record& message, quint32 ex
     return std::nullopt;
 }
 
+const SearchIndex::Found* SearchIndex::foundEarlierInRun(const NarrowingStep& at) const {
+    if (!m_found || at.step == 0 || m_foundRun != at.run)
+        return nullptr;
+    return m_found->step >= at.runStart && m_found->step <= at.step ? &*m_found : nullptr;
+}
+
+void SearchIndex::rememberFound(const NarrowingStep& at, const DocumentSet& documents) const {
+    if (at.step == 0)
+        return;
+    m_found = Found{at.step, documents};
+    m_foundRun = at.run;
+}
+
 size_t SearchIndex::memoryBytes() const {
     return m_trigrams->memoryBytes() + m_records.capacity() * sizeof(Record) +
            m_identities.capacity() * sizeof(const void*) + m_slots.capacity() * sizeof(m_slots[0]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/base/record.h"
+#include "client/search/search_narrowing.h"
 #include "client/search/trigram_index.h"
 
 #include <memory>
@@ -26,6 +27,16 @@ public:
     // is tried before the look-up.
     std::optional<quint32> documentOf(const Record& message, quint32 expected) const;
 
+    // The documents whose texts held the words of the last search made through the index (see
+    // SearchNarrowing): a later search of the same run looks only among them, and the same
+    // search again takes them as they are.
+    struct Found {
+        quint64 step;
+        DocumentSet documents;
+    };
+    const Found* foundEarlierInRun(const NarrowingStep& at) const;
+    void rememberFound(const NarrowingStep& at, const DocumentSet& documents) const;
+
     // The memory it holds beside the search texts and the records.
     size_t memoryBytes() const;
 
@@ -34,6 +45,8 @@ private:
     RecordList m_records;
     std::vector<const void*> m_identities;                // by document
     std::vector<std::pair<const void*, quint32>> m_slots; // open addressing by identity
+    mutable std::optional<Found> m_found;
+    mutable const void* m_foundRun = nullptr;
 };
 
 } // namespace tarnwick

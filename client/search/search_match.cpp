@@ -32,7 +32,7 @@ SearchMatcher::SearchMatcher(const SearchQuery& query, qint64 nowMs, NarrowingSt
       m_unread(query.unread), m_flagged(query.flagged), m_everything(query.isEmpty()),
       m_nowMs(nowMs), m_narrowing(narrowing), m_index(std::move(index)) {
     if (m_index && hasTexts())
-        m_found = foundThrough(m_index->trigrams());
+        m_found = foundThrough(*m_index);
 }
 
 bool SearchMatcher::hasTexts() const {
@@ -41,23 +41,27 @@ bool SearchMatcher::hasTexts() const {
 
 // Every field's words are looked for in `all` by the index, which holds the fields too; the
 // candidates are then checked field by field, unless the index answered exactly (free words of up
-// to three bytes).
-DocumentSet SearchMatcher::foundThrough(const TrigramIndex& index) const {
-    DocumentSet candidates(index.size(), true);
+// to three bytes). Typing on looks only among what the search before found.
+DocumentSet SearchMatcher::foundThrough(const SearchIndex& index) const {
+    const SearchIndex::Found* earlier = index.foundEarlierInRun(m_narrowing);
+    if (earlier && earlier->step == m_narrowing.step)
+        return earlier->documents;
+    const TrigramIndex& trigrams = index.trigrams();
+    DocumentSet candidates = earlier ? earlier->documents : DocumentSet(trigrams.size(), true);
     bool exact = true; // whether every candidate holds the words, unchecked
     for (const auto* needles : {&m_from, &m_to, &m_subject, &m_terms})
         for (const Substring& needle : *needles) {
             exact = exact && needles == &m_terms && TrigramIndex::findsExactly(needle.bytes());
             if (!candidates.isEmpty())
-                candidates.intersect(index.candidates(needle.bytes()));
+                candidates.intersect(trigrams.candidates(needle.bytes()));
         }
-    if (exact)
-        return candidates;
-    DocumentSet found(index.size());
-    candidates.forEach([&](quint32 number) {
-        if (textsHold(index.document(number)))
-            found.add(number);
-    });
+    DocumentSet found = exact ? std::move(candidates) : DocumentSet(trigrams.size());
+    if (!exact)
+        candidates.forEach([&](quint32 number) {
+            if (textsHold(trigrams.document(number)))
+                found.add(number);
+        });
+    index.rememberFound(m_narrowing, found);
     return found;
 }
 

@@ -35,7 +35,7 @@ private:
     bool switchesHold(const Record& message) const;
     bool textsHold(const Haystack& haystack) const;
     bool hasTexts() const;
-    DocumentSet foundThrough(const TrigramIndex& index) const;
+    DocumentSet foundThrough(const SearchIndex& index) const;
 
     std::vector<Substring> m_terms;
     std::vector<Substring> m_from;

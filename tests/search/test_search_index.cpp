@@ -10,6 +10,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/message_fixtures.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <random>
@@ -134,6 +135,29 @@ private slots:
         QCOMPARE(found(store.messages, text), ids);
     }
 
+    // Typing on searches only among what the search before found; any order of searches must
+    // still give what a scan of the same text gives.
+    void typingOnFindsWhatTheScanFinds_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::newRow("typing a word") << QStringList{"i", "in", "inv", "invo", "invoice"};
+        QTest::newRow("backspace") << QStringList{"invoice", "invoic", "in", "i"};
+        QTest::newRow("cleared, then another word") << QStringList{"inv", "", "lunch", "l"};
+        QTest::newRow("a word becomes a field")
+            << QStringList{"ann", "from:ann", "from:ann pay", "pay"};
+        QTest::newRow("phrase") << QStringList{"budget revie", "\"budget review\"", "review"};
+    }
+    void typingOnFindsWhatTheScanFinds() {
+        QFETCH(QStringList, typed);
+        MailStore store;
+        store.messages = fixture();
+        QVERIFY(indexed(store));
+        for (const QString& text : typed) {
+            search(store, text);
+            QCOMPARE(idsOf(visible(store)), found(store.messages, text));
+            QCOMPARE(idsOf(visible(store)), found(store.messages, text)); // the same search again
+        }
+    }
+
     // The list changes under the index: messages arrive, leave, are replaced or change flags.
     // Each search must still give what a scan gives, and a list that moved on gets a new index.
     void staysRightAsTheListChanges() {
@@ -171,6 +195,18 @@ private slots:
         const auto renewed = indexed(store);
         QCOMPARE(found(store.messages, "report", renewed), QList<qint64>{3});
         QCOMPARE(found(store.messages, "invoice", renewed), QList<qint64>{8});
+    }
+
+    // The worker's results arrive after their store is gone, and are dropped.
+    void aStoreMayGoWhileItsIndexIsBuilt() {
+        auto store = std::make_unique<MailStore>();
+        store->messages = fixture();
+        store->viewCaches().searchIndexer.setMinimumMessages(1);
+        visible(*store);
+        QVERIFY(store->viewCaches().searchIndexer.building());
+        store.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     // Generated mail and queries cut from its own texts, in every form the parser knows.
