@@ -5,8 +5,24 @@
 #include "client/base/message_time.h"
 #include "client/search/haystack.h"
 
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <atomic>
+
 namespace tarnwick {
 namespace {
+
+// Candidates checked by one thread in one go, and the number from which a helper shares them.
+constexpr size_t kCheckedInARun = 128;
+constexpr size_t kSharedFrom = 1024;
+
+// One thread of its own, so a search never queues behind an index being built.
+QThreadPool& helperThread() {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
 
 std::vector<Substring> toUtf8(const QStringList& texts) {
     std::vector<Substring> needles;
@@ -55,13 +71,37 @@ DocumentSet SearchMatcher::foundThrough(const SearchIndex& index) const {
             if (!candidates.isEmpty())
                 candidates.intersect(trigrams.candidates(needle.bytes()));
         }
-    DocumentSet found = exact ? std::move(candidates) : DocumentSet(trigrams.size());
-    if (!exact)
-        candidates.forEach([&](quint32 number) {
-            if (textsHold(trigrams.document(number)))
-                found.add(number);
-        });
+    DocumentSet found = exact ? std::move(candidates) : checked(trigrams, candidates);
     index.rememberFound(m_narrowing, found);
+    return found;
+}
+
+// The candidates whose texts hold the words. Many candidates are shared with a helper thread:
+// both take small runs of them in turn, so a helper that starts late (the other core busy) only
+// does less, and the interface thread never waits for more than one run of it.
+DocumentSet SearchMatcher::checked(const TrigramIndex& trigrams,
+                                   const DocumentSet& candidates) const {
+    std::vector<quint32> numbers;
+    candidates.forEach([&](quint32 number) { numbers.push_back(number); });
+    std::atomic<size_t> next{0};
+    auto check = [&](DocumentSet& found) {
+        for (size_t start; (start = next.fetch_add(kCheckedInARun)) < numbers.size();) {
+            const size_t end = std::min(numbers.size(), start + kCheckedInARun);
+            for (size_t i = start; i < end; ++i)
+                if (textsHold(trigrams.document(numbers[i])))
+                    found.add(numbers[i]);
+        }
+    };
+    DocumentSet found(trigrams.size());
+    if (numbers.size() < kSharedFrom) {
+        check(found);
+        return found;
+    }
+    DocumentSet helped(trigrams.size());
+    QFuture<void> helper = QtConcurrent::run(&helperThread(), [&] { check(helped); });
+    check(found);
+    helper.waitForFinished(); // runs it here if it has not started: there is nothing left then
+    found.unite(helped);
     return found;
 }
 

@@ -36,6 +36,7 @@ private:
     bool textsHold(const Haystack& haystack) const;
     bool hasTexts() const;
     DocumentSet foundThrough(const SearchIndex& index) const;
+    DocumentSet checked(const TrigramIndex& trigrams, const DocumentSet& candidates) const;
 
     std::vector<Substring> m_terms;
     std::vector<Substring> m_from;

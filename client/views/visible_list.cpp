@@ -131,9 +131,10 @@ RecordList visible(const MailStore& store) {
     // Results of the search in all folders were matched by the service already.
     const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
     const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
+    // The index is kept for the synced messages; a server-side view's few are scanned.
     SearchIndexer& indexer = store.viewCaches().searchIndexer;
     const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query),
-                                indexer.indexFor(source));
+                                live ? nullptr : indexer.indexFor(source));
 
     RecordList shown;
     shown.reserve(source.size());
@@ -149,9 +150,9 @@ RecordList visible(const MailStore& store) {
         anySnoozeTime = anySnoozeTime || hasSnoozeTime;
         shown.push_back(message);
     }
-    indexer.noteUnindexed(matcher.unindexed(), source);
     if (live)
         return shown;
+    indexer.noteUnindexed(matcher.unindexed(), source);
     if (store.folder.kind == ViewKind::Snoozed)
         sortBySnoozeText(shown);
     else if (anySnoozeTime) // otherwise `messages` is already newest first

@@ -212,7 +212,7 @@ private slots:
     // Generated mail and queries cut from its own texts, in every form the parser knows.
     void agreesWithTheScanOnGeneratedMail() {
         MailStore store;
-        store.messages = bench::generateMessages(600, 11);
+        store.messages = bench::generateMessages(1500, 11);
         const auto index = indexed(store);
         QVERIFY(index);
         std::mt19937 random(5);
