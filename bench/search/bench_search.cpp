@@ -4,8 +4,10 @@
 // Release build: bench/search/bench_search [count].
 
 #include "bench/search/mail_generator.h"
+#include "client/base/message_time.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
+#include "client/search/search_match.h"
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
@@ -127,8 +129,10 @@ int main(int argc, char** argv) {
         {"one letter", QStringLiteral("x"), QStringLiteral("x")},
     };
     std::printf("ratio: keystroke with the index / plain scan (wall / processor)\n");
-    std::printf("%-12s %19s %7s %19s %19s %6s %12s\n", "query", "keystroke ms", "found",
-                "scan keystroke ms", "plain scan ms", "GB/s", "ratio");
+    std::printf("index ms: the words looked up through the index alone (checking its candidates "
+                "on two threads), the rest of a keystroke being the list itself\n");
+    std::printf("%-12s %19s %9s %7s %19s %19s %6s %12s\n", "query", "keystroke ms", "index ms",
+                "found", "scan keystroke ms", "plain scan ms", "GB/s", "ratio");
     for (const Query& query : queries) {
         // A keystroke changes the text, so each run parses it afresh, as typing does. Clearing
         // the field first (untimed) makes each run search every message, as a first word does.
@@ -146,6 +150,9 @@ int main(int argc, char** argv) {
                 });
         };
         const Timing indexed = keystroke(shown);
+        const SearchQuery parsed = SearchQuery::parse(query.text);
+        const auto index = indexer.indexFor(store.messages);
+        const Timing lookup = median(15, [&] { SearchMatcher(parsed, nowMs(), {}, index); });
         size_t scannedShown = 0;
         indexer.setMinimumMessages(std::numeric_limits<size_t>::max()); // the scan alone
         const Timing scanKeystroke = keystroke(scannedShown);
@@ -153,9 +160,10 @@ int main(int argc, char** argv) {
         const QByteArray needle = normalizeSearch(query.scannedWord).toUtf8();
         size_t scanned = 0;
         const Timing scan = median(15, [&] { scanned = plainScan(haystacks, needle); });
-        std::printf("%-12s %8.2f / %8.2f %7zu %8.2f / %8.2f %8.2f / %8.2f %6.1f %5.2f / %4.2f%s\n",
-                    query.label, indexed.wallMs, indexed.cpuMs, shown, scanKeystroke.wallMs,
-                    scanKeystroke.cpuMs, scan.wallMs, scan.cpuMs,
+        std::printf("%-12s %8.2f / %8.2f %9.2f %7zu %8.2f / %8.2f %8.2f / %8.2f %6.1f %5.2f / "
+                    "%4.2f%s\n",
+                    query.label, indexed.wallMs, indexed.cpuMs, lookup.wallMs, shown,
+                    scanKeystroke.wallMs, scanKeystroke.cpuMs, scan.wallMs, scan.cpuMs,
                     double(textBytes) / scan.cpuMs / 1e6, indexed.wallMs / scan.wallMs,
                     indexed.cpuMs / scan.cpuMs,
                     shown == scannedShown ? "" : "  (DIFFERS from the scan)");
