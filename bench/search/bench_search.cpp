@@ -56,6 +56,13 @@ Timing median(
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
+// Processor time of the whole process, every thread.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 Timing once(const std::function<void()>& work) {
     return median(1, work);
 }
@@ -94,9 +101,11 @@ int main(int argc, char** argv) {
     // The index is built ahead, off this thread, as the list is first shown; the event loop
     // takes the worker's results.
     SearchIndexer& indexer = store.viewCaches().searchIndexer;
+    const double processStart = processCpuMs();
     tarnwick::visible(store);
     while (indexer.building())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double buildCpuMs = processCpuMs() - processStart;
     const SearchIndexer::Figures built = indexer.lastBuild();
     std::vector<std::shared_ptr<const Haystack>> haystacks;
     qsizetype textBytes = 0;
@@ -104,9 +113,10 @@ int main(int argc, char** argv) {
         haystacks.push_back(internal::haystack(message));
         textBytes += haystacks.back()->all().size();
     }
-    std::printf("index built off this thread in %lld ms (search texts normalised too): %zu "
-                "messages, index %.1f MiB; normalised texts %.0f MB\n",
-                static_cast<long long>(built.buildMs), built.documents,
+    std::printf("index built off this thread in %lld ms, %.0f ms of processor time in all threads "
+                "(search texts normalised too): %zu messages, index %.1f MiB; normalised texts "
+                "%.0f MB\n",
+                static_cast<long long>(built.buildMs), buildCpuMs, built.documents,
                 double(built.indexBytes) / (1 << 20), double(textBytes) / 1e6);
 
     size_t shown = 0;

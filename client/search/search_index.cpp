@@ -5,8 +5,10 @@
 namespace tarnwick {
 namespace {
 
+// The high bits of a multiplicative hash of the address.
 size_t slotOf(const void* identity, size_t mask) {
-    return size_t((quintptr(identity) >> 4) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+    const int bits = std::popcount(mask);
+    return size_t(quint64(quintptr(identity)) * 0x9E3779B97F4A7C15ULL >> (64 - bits)) & mask;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "client/search/trigram_index.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tarnwick {
 namespace {
@@ -11,7 +12,7 @@ constexpr quint32 kPieceMask = 0xFFFFFF;
 // that zero marks a free slot.
 class KeyCounts {
 public:
-    KeyCounts() : m_keys(1 << 16, 0), m_values(1 << 16, 0) {}
+    KeyCounts() : m_keys(size_t(1) << m_bits, 0), m_values(size_t(1) << m_bits, 0) {}
 
     quint32& operator[](quint32 key) {
         if (2 * (m_used + 1) > m_keys.size())
@@ -33,15 +34,18 @@ public:
     size_t size() const { return m_used; }
 
 private:
+    // The high bits of a multiplicative hash: the low bits of a piece are its last two bytes,
+    // which many pieces share.
     size_t slot(quint32 key) const {
         const size_t mask = m_keys.size() - 1;
-        size_t at = (key * 0x9E3779B1u) & mask;
+        size_t at = size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));
         while (m_keys[at] != 0 && m_keys[at] != key + 1)
             at = (at + 1) & mask;
         return at;
     }
     void grow() {
         std::vector<quint32> keys(m_keys.size() * 2, 0), values(m_values.size() * 2, 0);
+        ++m_bits;
         std::swap(keys, m_keys);
         std::swap(values, m_values);
         for (size_t i = 0; i < keys.size(); ++i)
@@ -52,38 +56,48 @@ private:
             }
     }
 
+    int m_bits = 16; // the table has 2^m_bits slots
     std::vector<quint32> m_keys;
     std::vector<quint32> m_values;
     size_t m_used = 0;
 };
 
-// The distinct three-byte pieces of one text, found with one bit per possible piece.
+// The distinct three-byte pieces of one text, found with a small table sized to the text, which
+// stays in the processor's nearest caches.
 class PieceReader {
 public:
-    PieceReader() : m_seen((kPieceMask + 1) / 64, 0) {}
-
     const std::vector<quint32>& read(QByteArrayView text) {
-        for (quint32 key : m_pieces)
-            m_seen[key / 64] &= ~(quint64(1) << (key % 64));
         m_pieces.clear();
-        const auto* bytes = reinterpret_cast<const uchar*>(text.data());
         if (text.size() < 3)
             return m_pieces;
+        const size_t tableSize = std::bit_ceil(size_t(2 * text.size()));
+        if (m_slots.size() < tableSize)
+            m_slots.assign(tableSize, kFree);
+        const int shift = 32 - std::countr_zero(tableSize);
+        const size_t mask = tableSize - 1;
+        const auto* bytes = reinterpret_cast<const uchar*>(text.data());
         quint32 key = quint32(bytes[0]) << 8 | bytes[1];
         for (qsizetype i = 2; i < text.size(); ++i) {
             key = (key << 8 | bytes[i]) & kPieceMask;
-            quint64& word = m_seen[key / 64];
-            const quint64 bit = quint64(1) << (key % 64);
-            if (!(word & bit)) {
-                word |= bit;
+            size_t at = size_t((key * 0x9E3779B1u) >> shift) & mask;
+            while (m_slots[at] != kFree && m_slots[at] != key)
+                at = (at + 1) & mask;
+            if (m_slots[at] == kFree) {
+                m_slots[at] = key;
                 m_pieces.push_back(key);
+                m_used.push_back(at);
             }
         }
+        for (size_t at : m_used)
+            m_slots[at] = kFree;
+        m_used.clear();
         return m_pieces;
     }
 
 private:
-    std::vector<quint64> m_seen;
+    static constexpr quint32 kFree = ~quint32(0); // never a piece: pieces have 24 bits
+    std::vector<quint32> m_slots;
+    std::vector<size_t> m_used;
     std::vector<quint32> m_pieces;
 };
 
