@@ -1,10 +1,13 @@
 // Figures of the visible list and of search over a 50,000-message account built in process.
-// Each search figure is printed with its ratio to a plain memmem scan of the same normalised
-// texts for the query's first word. Run a Release build: bench/search/bench_search [count].
+// Each search figure is printed with the same keystroke searched by a scan alone and with its
+// ratio to a plain memmem scan of the same normalised texts for the query's first word. Run a
+// Release build: bench/search/bench_search [count].
 
 #include "bench/search/mail_generator.h"
+#include "client/base/message_time.h"
 #include "client/search/haystack.h"
 #include "client/search/normalize.h"
+#include "client/search/search_match.h"
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 
 using namespace tarnwick;
 
@@ -50,6 +54,13 @@ Timing median(
     std::sort(walls.begin(), walls.end());
     std::sort(cpus.begin(), cpus.end());
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+// Processor time of the whole process, every thread.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 Timing once(const std::function<void()>& work) {
@@ -87,6 +98,27 @@ int main(int argc, char** argv) {
     std::printf("generate and parse the account: %.0f ms\n", generated.wallMs);
     std::printf("times: median wall clock / median processor time of this thread\n");
 
+    // The index is built ahead, off this thread, as the list is first shown; the event loop
+    // takes the worker's results.
+    SearchIndexer& indexer = store.viewCaches().searchIndexer;
+    const double processStart = processCpuMs();
+    tarnwick::visible(store);
+    while (indexer.building())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double buildCpuMs = processCpuMs() - processStart;
+    const SearchIndexer::Figures built = indexer.lastBuild();
+    std::vector<std::shared_ptr<const Haystack>> haystacks;
+    qsizetype textBytes = 0;
+    for (const Record& message : store.messages) {
+        haystacks.push_back(internal::haystack(message));
+        textBytes += haystacks.back()->all().size();
+    }
+    std::printf("index built off this thread in %lld ms, %.0f ms of processor time in all threads "
+                "(search texts normalised too): %zu messages, index %.1f MiB; normalised texts "
+                "%.0f MB\n",
+                static_cast<long long>(built.buildMs), buildCpuMs, built.documents,
+                double(built.indexBytes) / (1 << 20), double(textBytes) / 1e6);
+
     size_t shown = 0;
     const Timing visible = median(21, [&] { shown = tarnwick::visible(store).size(); });
     std::printf("visible, All inboxes, no search: %.2f / %.2f ms (%zu messages)\n", visible.wallMs,
@@ -94,45 +126,57 @@ int main(int argc, char** argv) {
 
     search(store, QStringLiteral("invoice"));
     const Timing firstSearch = once([&] { shown = tarnwick::visible(store).size(); });
-    std::vector<std::shared_ptr<const Haystack>> haystacks;
-    qsizetype textBytes = 0;
-    for (const Record& message : store.messages) {
-        haystacks.push_back(internal::haystack(message));
-        textBytes += haystacks.back()->all().size();
-    }
-    std::printf("first search (haystacks built): %.0f / %.0f ms, %zu found; "
-                "normalised texts %.0f MB\n",
-                firstSearch.wallMs, firstSearch.cpuMs, shown, double(textBytes) / 1e6);
+    std::printf("first search: %.1f / %.1f ms, %zu found\n", firstSearch.wallMs, firstSearch.cpuMs,
+                shown);
 
     const Query queries[] = {
         {"one word", QStringLiteral("invoice"), QStringLiteral("invoice")},
         {"two words", QStringLiteral("budget review"), QStringLiteral("budget")},
         {"from:", QStringLiteral("from:ann"), QStringLiteral("ann")},
         {"Arabic word", QStringLiteral("اجتماع"), QStringLiteral("اجتماع")},
+        {"rare word", QStringLiteral("xibelum"), QStringLiteral("xibelum")},
+        {"two letters", QStringLiteral("qz"), QStringLiteral("qz")},
+        {"one letter", QStringLiteral("x"), QStringLiteral("x")},
     };
-    std::printf("%-12s %19s %7s %19s %6s %12s\n", "query", "keystroke ms", "found", "plain scan ms",
-                "GB/s", "ratio");
+    std::printf("ratio: keystroke with the index / plain scan (wall / processor)\n");
+    std::printf("index ms: the words looked up through the index alone (checking its candidates "
+                "on two threads), the rest of a keystroke being the list itself\n");
+    std::printf("%-12s %19s %9s %7s %19s %19s %6s %12s\n", "query", "keystroke ms", "index ms",
+                "found", "scan keystroke ms", "plain scan ms", "GB/s", "ratio");
     for (const Query& query : queries) {
         // A keystroke changes the text, so each run parses it afresh, as typing does. Clearing
-        // the field first (untimed) makes each run scan every message, as a first word does.
-        int run = 0;
-        const Timing keystroke = median(
-            15,
-            [&] {
-                search(store, query.text + QString(run++ % 2 ? " " : ""));
-                shown = tarnwick::visible(store).size();
-            },
-            [&] {
-                search(store, QString());
-                tarnwick::visible(store);
-            });
+        // the field first (untimed) makes each run search every message, as a first word does.
+        auto keystroke = [&](size_t& found) {
+            int run = 0;
+            return median(
+                15,
+                [&] {
+                    search(store, query.text + QString(run++ % 2 ? " " : ""));
+                    found = tarnwick::visible(store).size();
+                },
+                [&] {
+                    search(store, QString());
+                    tarnwick::visible(store);
+                });
+        };
+        const Timing indexed = keystroke(shown);
+        const SearchQuery parsed = SearchQuery::parse(query.text);
+        const auto index = indexer.indexFor(store.messages);
+        const Timing lookup = median(15, [&] { SearchMatcher(parsed, nowMs(), {}, index); });
+        size_t scannedShown = 0;
+        indexer.setMinimumMessages(std::numeric_limits<size_t>::max()); // the scan alone
+        const Timing scanKeystroke = keystroke(scannedShown);
+        indexer.setMinimumMessages(0); // the index for every list from here on
         const QByteArray needle = normalizeSearch(query.scannedWord).toUtf8();
         size_t scanned = 0;
         const Timing scan = median(15, [&] { scanned = plainScan(haystacks, needle); });
-        std::printf("%-12s %8.2f / %8.2f %7zu %8.2f / %8.2f %6.1f %5.2f / %4.2f\n", query.label,
-                    keystroke.wallMs, keystroke.cpuMs, shown, scan.wallMs, scan.cpuMs,
-                    double(textBytes) / scan.cpuMs / 1e6, keystroke.wallMs / scan.wallMs,
-                    keystroke.cpuMs / scan.cpuMs);
+        std::printf("%-12s %8.2f / %8.2f %9.2f %7zu %8.2f / %8.2f %8.2f / %8.2f %6.1f %5.2f / "
+                    "%4.2f%s\n",
+                    query.label, indexed.wallMs, indexed.cpuMs, lookup.wallMs, shown,
+                    scanKeystroke.wallMs, scanKeystroke.cpuMs, scan.wallMs, scan.cpuMs,
+                    double(textBytes) / scan.cpuMs / 1e6, indexed.wallMs / scan.wallMs,
+                    indexed.cpuMs / scan.cpuMs,
+                    shown == scannedShown ? "" : "  (DIFFERS from the scan)");
         (void)scanned;
     }
 

@@ -19,33 +19,56 @@ const MessageTexts& texts() {
     return keys;
 }
 
-QByteArrayView bodyStart(const Record& message) {
-    const MessageTexts& k = texts();
-    QByteArrayView body = message.isText(k.body) ? message.utf8(k.body) : message.utf8(k.preview);
+QByteArrayView bodyStart(QByteArrayView body) {
     return body.first(utf8PrefixOfUtf16Units(body, kSearchedBodyLength));
 }
 
+// A UTF-16 code unit takes at most three bytes of UTF-8, so a body no longer than this is cut
+// by `Haystack::of` exactly as its copy would be.
+constexpr qsizetype kLongestUncutBody = 3 * kSearchedBodyLength;
+
 } // namespace
 
-Haystack Haystack::of(const Record& message) {
+HaystackSource HaystackSource::of(const Record& message) {
     const MessageTexts& k = texts();
+    return {message.utf8(k.sender), message.utf8(k.recipients), message.utf8(k.cc),
+            message.utf8(k.subject),
+            message.isText(k.body) ? message.utf8(k.body) : message.utf8(k.preview)};
+}
+
+HaystackSourceCopy::HaystackSourceCopy(const Record& message) {
+    const HaystackSource source = HaystackSource::of(message);
+    m_sender = source.sender.toByteArray();
+    m_recipients = source.recipients.toByteArray();
+    m_cc = source.cc.toByteArray();
+    m_subject = source.subject.toByteArray();
+    // Cutting costs a pass over the text, so only the rare long body is cut here.
+    m_body = (source.body.size() > kLongestUncutBody ? bodyStart(source.body) : source.body)
+                 .toByteArray();
+}
+
+Haystack Haystack::of(const Record& message) {
+    return of(HaystackSource::of(message));
+}
+
+Haystack Haystack::of(const HaystackSource& source) {
     thread_local QByteArray work;
     work.clear();
-    appendNormalized(message.utf8(k.sender), work);
+    appendNormalized(source.sender, work);
     const qsizetype fromSize = work.size();
 
-    QByteArray recipients = message.utf8(k.recipients).toByteArray();
-    recipients.append(' ').append(message.utf8(k.cc));
+    QByteArray recipients = source.recipients.toByteArray();
+    recipients.append(' ').append(source.cc);
     work.append('\n');
     appendNormalized(recipients, work);
     const qsizetype toSize = work.size() - fromSize - 1;
 
     work.append('\n');
-    appendNormalized(message.utf8(k.subject), work);
+    appendNormalized(source.subject, work);
     const qsizetype subjectSize = work.size() - fromSize - toSize - 2;
 
     work.append('\n');
-    appendNormalized(bodyStart(message), work);
+    appendNormalized(bodyStart(source.body), work);
 
     Haystack haystack;
     haystack.m_text = QByteArray(work.constData(), work.size()); // exact size, no slack

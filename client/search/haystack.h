@@ -10,12 +10,35 @@
 
 namespace tarnwick {
 
+// The raw texts a haystack is made of, as views into a record or into a copy of them.
+struct HaystackSource {
+    QByteArrayView sender;
+    QByteArrayView recipients;
+    QByteArrayView cc;
+    QByteArrayView subject;
+    QByteArrayView body; // "body", or "preview" when it has none; cut by `Haystack::of`
+
+    static HaystackSource of(const Record& message);
+};
+
+// A copy of those texts that another thread may read while the record changes. Long bodies are
+// cut to the searched start when copied, so a copy stays small.
+class HaystackSourceCopy {
+public:
+    explicit HaystackSourceCopy(const Record& message);
+    HaystackSource view() const { return {m_sender, m_recipients, m_cc, m_subject, m_body}; }
+
+private:
+    QByteArray m_sender, m_recipients, m_cc, m_subject, m_body;
+};
+
 // The normalised UTF-8 texts that a search looks in, for one message. The four texts share
 // one buffer: `all` is the sender, the recipients, the subject and the body, each on its own
 // line, so the first three are leading parts of it.
 class Haystack {
 public:
     static Haystack of(const Record& message);
+    static Haystack of(const HaystackSource& source);
 
     QByteArrayView all() const { return m_text; }
     QByteArrayView from() const { return all().first(m_fromSize); }

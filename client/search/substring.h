@@ -13,6 +13,7 @@ public:
     explicit Substring(QByteArray needle) : m_needle(std::move(needle)) {}
 
     bool isIn(QByteArrayView haystack) const;
+    QByteArrayView bytes() const { return m_needle; }
 
 private:
     QByteArray m_needle;

@@ -3,6 +3,7 @@
 #include "client/base/chain.h"
 #include "client/base/record.h"
 #include "client/base/view.h"
+#include "client/search/search_indexer.h"
 #include "client/search/search_narrowing.h"
 #include "client/search/search_query.h"
 #include "client/service/service_client.h"
@@ -36,6 +37,7 @@ struct ViewCaches {
     SearchQuery parsedQuery; // parsed `query`, kept while the text is unchanged
     QString parsedQueryText;
     SearchNarrowing searchNarrowing; // lets typing on skip messages already ruled out
+    SearchIndexer searchIndexer;     // finds the words of a search without scanning every text
 };
 
 // The one object that holds everything the signed-in user sees. Screens read its fields,

@@ -131,7 +131,10 @@ RecordList visible(const MailStore& store) {
     // Results of the search in all folders were matched by the service already.
     const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
     const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
-    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query));
+    // The index is kept for the synced messages; a server-side view's few are scanned.
+    SearchIndexer& indexer = store.viewCaches().searchIndexer;
+    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query),
+                                live ? nullptr : indexer.indexFor(source));
 
     RecordList shown;
     shown.reserve(source.size());
@@ -149,6 +152,7 @@ RecordList visible(const MailStore& store) {
     }
     if (live)
         return shown;
+    indexer.noteUnindexed(matcher.unindexed(), source);
     if (store.folder.kind == ViewKind::Snoozed)
         sortBySnoozeText(shown);
     else if (anySnoozeTime) // otherwise `messages` is already newest first
