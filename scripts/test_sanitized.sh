@@ -18,8 +18,12 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 
+# Every suite but the end-to-end flows (label e2e): they drive the whole app through the
+# accessibility bus with time limits of their own, which an instrumented app misses, and the
+# CI run must stay within its time.
 status=0
-bash scripts/headless_ctest.sh build-sanitize --output-on-failure -j2 --timeout 1200 || status=$?
+bash scripts/headless_ctest.sh build-sanitize -LE e2e --output-on-failure -j2 --timeout 1200 ||
+  status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:" >&2
   for report in "$reports"/*; do
