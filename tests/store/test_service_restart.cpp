@@ -45,12 +45,6 @@ class TestServiceRestart : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY2(f.signIn(), qPrintable(f.service.errorOutput())); }
-    // Requests a sync set off in the background are still waiting: a store that goes away
-    // ends them, and the event loop lets them finish instead of leaving them behind.
-    void cleanupTestCase() {
-        f.store.reset();
-        QTest::qWait(100);
-    }
     void init() {
         if (!f.service.isRunning() || f.service.get("/api/native/").status < 0)
             QVERIFY(f.service.restart());
