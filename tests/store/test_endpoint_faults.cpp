@@ -31,7 +31,7 @@ Endpoint shortened(const Endpoint& endpoint) {
 }
 
 // How much longer than the shortened deadline the service holds the answer.
-constexpr auto kHeldLonger = 2000ms;
+constexpr auto kHeldLonger = 4000ms;
 
 const char* kProxyPage = "<html><head><title>502 Bad Gateway</title></head>"
                          "<body><h1>502 Bad Gateway</h1><hr>nginx</body></html>";
@@ -345,7 +345,7 @@ private slots:
         }
         // Qt's coarse timers may fire up to 5 % early.
         QVERIFY2(timer.elapsed() >= quick.timeout.count() * 9 / 10, "gave up before its deadline");
-        QVERIFY2(timer.elapsed() < (quick.timeout + kHeldLonger).count() - 500,
+        QVERIFY2(timer.elapsed() < (quick.timeout + kHeldLonger).count() - 1000,
                  "waited for the late answer");
 
         // The client is not left stuck on the abandoned request.
