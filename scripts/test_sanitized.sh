@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the whole tree with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize and runs the test suite on it, headless. Any sanitizer report fails the run,
+# also one from a process a test starts (the bundled service): every report is written to a
+# file of its own, and the run fails when one exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON >/dev/null
+cmake --build build-sanitize
+
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+# Leaks are checked; scripts/lsan_system.supp names the system libraries whose memory is
+# still held at exit by design, and nothing of ours.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_system.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+
+# Every suite but the end-to-end flows (label e2e): they drive the whole app through the
+# accessibility bus with time limits of their own, which an instrumented app misses, and the
+# CI run must stay within its time.
+status=0
+bash scripts/headless_ctest.sh build-sanitize -LE e2e --output-on-failure -j2 --timeout 1200 ||
+  status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "Sanitizer reports:" >&2
+  for report in "$reports"/*; do
+    echo "== $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
+exit "$status"
