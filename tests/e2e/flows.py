@@ -783,6 +783,19 @@ def account_groups(s):
     s.wait_until(lambda: sidebar_entry(s, "Family"), "the new group in the sidebar")
     s.screenshot("grouped")
 
+    # A screen reader hears that the group's heading folds its mailboxes, and whether it is
+    # open; pressing it folds the group and says so.
+    def folding(expanded):
+        heading = sidebar_entry(s, "Family")
+        return (heading is not None and has_state(heading, pyatspi.STATE_EXPANDABLE) and
+                has_state(heading, pyatspi.STATE_EXPANDED) == expanded)
+    s.check(folding(True), "the Family heading is not announced as expandable and expanded")
+    s.check(sidebar_entry(s, address) is not None, f"{address} is not under its group")
+    s.press(sidebar_entry(s, "Family"))
+    s.wait_until(lambda: folding(False), "the Family heading to be announced as collapsed")
+    s.wait_until(lambda: sidebar_entry(s, address) is None, "the group's mailbox to be folded")
+    s.screenshot("folded")
+
 
 if __name__ == "__main__":
     sys.exit(run(FLOWS, sys.argv))
