@@ -8,6 +8,8 @@
 #include "client/store/sync.h"
 #include "client/views/visible_list.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -195,7 +197,8 @@ QCoro::Task<RecordList> MailboxApi::mailboxFolders(MailStore& store, qint64 mail
         std::optional<Record> box = markNeedsReconnect(store, mailboxId);
         if (!box) {
             box = Record();
-            box->setText(jsonKeys::address, QStringLiteral("this account"));
+            box->setText(jsonKeys::address,
+                         QCoreApplication::translate("ServiceErrors", "this account"));
         }
         store.changed();
         throw ReconnectNeeded(*box);

@@ -14,6 +14,8 @@
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -40,10 +42,11 @@ bool allowed(const MailStore& store, const Record& message, MessageAction action
 
 QString confirmationOf(MessageAction action, const MoveTarget& target) {
     if (action == MessageAction::Archive)
-        return QStringLiteral("Archived");
+        return QCoreApplication::translate("MessageActions", "Archived");
     if (action == MessageAction::Delete)
-        return QStringLiteral("Moved to Trash");
-    return QStringLiteral("Moved to ") + target.folderName.value_or(QStringLiteral("folder"));
+        return QCoreApplication::translate("MessageActions", "Moved to Trash");
+    return QCoreApplication::translate("MessageActions", "Moved to %1")
+        .arg(target.folderName.value_or(QCoreApplication::translate("MessageActions", "folder")));
 }
 
 // A JSON value as the text the service expects for ids: texts as they are, numbers in decimal.
@@ -114,6 +117,10 @@ void respond(MailStore& store, std::weak_ptr<ActionHost> host, MessageAction act
 
 namespace {
 
+QString movedToInbox() {
+    return QCoreApplication::translate("MessageActions", "Moved to Inbox");
+}
+
 Notice briefConfirmation(const QString& text) {
     return Notice{text, NoticeLength::Confirmation, NoticeOrder::AfterCurrent, {}};
 }
@@ -123,7 +130,7 @@ QCoro::Task<std::optional<Notice>> actInArchive(MailStore& store, qint64 id, Mes
     if (action != MessageAction::Inbox)
         co_return std::nullopt;
     co_await LiveFolders::unarchive(store, id);
-    co_return briefConfirmation(QStringLiteral("Moved to Inbox"));
+    co_return briefConfirmation(movedToInbox());
 }
 
 // A message of a server-side view goes back to the inbox or to the trash, straight on the
@@ -133,13 +140,14 @@ QCoro::Task<std::optional<Notice>> actOnLive(MailStore& store, qint64 id, Messag
     const bool junk = combinedJunkOpen(store);
     if (action == MessageAction::Inbox) {
         co_await LiveFolders::liveMove(store, id, LiveAction::Inbox);
-        co_return briefConfirmation(junk ? QStringLiteral("Not junk · moved to Inbox")
-                                         : QStringLiteral("Moved to Inbox"));
+        co_return briefConfirmation(
+            junk ? QCoreApplication::translate("MessageActions", "Not junk · moved to Inbox")
+                 : movedToInbox());
     }
     if (action != MessageAction::Delete || combinedTrashOpen(store))
         co_return std::nullopt;
     co_await LiveFolders::liveMove(store, id, LiveAction::Delete);
-    co_return briefConfirmation(QStringLiteral("Moved to Trash"));
+    co_return briefConfirmation(QCoreApplication::translate("MessageActions", "Moved to Trash"));
 }
 
 } // namespace

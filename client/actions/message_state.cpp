@@ -8,12 +8,16 @@
 #include "client/store/mail_store.h"
 #include "client/views/visible_list.h"
 
+#include <QCoreApplication>
+
 namespace tarnwick {
 
 namespace {
 
-const QString couldNotUpdate =
-    QStringLiteral("Could not update the message. Check your connection.");
+QString couldNotUpdate() {
+    return QCoreApplication::translate("MessageState",
+                                       "Could not update the message. Check your connection.");
+}
 
 // The keys a change writes, with the values they had before it.
 struct Undo {
@@ -81,14 +85,14 @@ QCoro::Task<> setMessageState(MailStore& store, qint64 id, StateChange change) {
         request.body = body.toJsonText();
         Reply reply = co_await store.call(endpoints::messageState, std::move(request));
         if (reply.status != 200)
-            throw AccountError(couldNotUpdate);
+            throw AccountError(couldNotUpdate());
         markIfReconnectNeeded(store, MailboxApi::json(reply), message);
     } catch (...) {
         failed = true;
     }
     if (failed) {
         putBack(message, undo);
-        store.statusMessage = couldNotUpdate;
+        store.statusMessage = couldNotUpdate();
         store.changed();
         co_return;
     }

@@ -3,20 +3,36 @@
 #include "client/base/message_time.h"
 #include "client/platform/platform.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace tarnwick {
 namespace {
 
-const std::array<const char*, 7> kWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// Names marked below for translation, translated where shown.
+QString translated(const char* text) {
+    return QCoreApplication::translate("DateLabels", text);
+}
+
+const std::array<const char*, 7> kWeekdays{
+    QT_TRANSLATE_NOOP("DateLabels", "Mon"), QT_TRANSLATE_NOOP("DateLabels", "Tue"),
+    QT_TRANSLATE_NOOP("DateLabels", "Wed"), QT_TRANSLATE_NOOP("DateLabels", "Thu"),
+    QT_TRANSLATE_NOOP("DateLabels", "Fri"), QT_TRANSLATE_NOOP("DateLabels", "Sat"),
+    QT_TRANSLATE_NOOP("DateLabels", "Sun")};
+const std::array<const char*, 12> kMonths{
+    QT_TRANSLATE_NOOP("DateLabels", "Jan"), QT_TRANSLATE_NOOP("DateLabels", "Feb"),
+    QT_TRANSLATE_NOOP("DateLabels", "Mar"), QT_TRANSLATE_NOOP("DateLabels", "Apr"),
+    QT_TRANSLATE_NOOP("DateLabels", "May"), QT_TRANSLATE_NOOP("DateLabels", "Jun"),
+    QT_TRANSLATE_NOOP("DateLabels", "Jul"), QT_TRANSLATE_NOOP("DateLabels", "Aug"),
+    QT_TRANSLATE_NOOP("DateLabels", "Sep"), QT_TRANSLATE_NOOP("DateLabels", "Oct"),
+    QT_TRANSLATE_NOOP("DateLabels", "Nov"), QT_TRANSLATE_NOOP("DateLabels", "Dec")};
 
 QString weekday(const QDate& date) {
-    return QLatin1String(kWeekdays[date.dayOfWeek() - 1]);
+    return translated(kWeekdays[date.dayOfWeek() - 1]);
 }
 QString month(const QDate& date) {
-    return QLatin1String(kMonths[date.month() - 1]);
+    return translated(kMonths[date.month() - 1]);
 }
 
 QDate today() {
@@ -51,11 +67,13 @@ QString listTime(const QString& value) {
     if (back < 1)
         return internal::clock(*date);
     if (back == 1)
-        return QStringLiteral("Yesterday");
+        return QCoreApplication::translate("DateLabels", "Yesterday");
     if (back <= 6)
-        return weekday(date->date()) + u' ' + internal::clock(*date);
+        return QCoreApplication::translate("DateLabels", "%1 %2", "weekday and time")
+            .arg(weekday(date->date()), internal::clock(*date));
     if (date->date().year() == now.year())
-        return weekday(date->date()) + u' ' + numericDate(date->date());
+        return QCoreApplication::translate("DateLabels", "%1 %2", "weekday and day/month")
+            .arg(weekday(date->date()), numericDate(date->date()));
     return numericDate(date->date()) + u'/' + QString::number(date->date().year());
 }
 
@@ -65,40 +83,39 @@ QString fullTime(const QString& value) {
         return {};
     const qint64 back = daysBack(*date, today());
     if (back < 1)
-        return QStringLiteral("Today at ") + internal::clock(*date);
+        return QCoreApplication::translate("DateLabels", "Today at %1").arg(internal::clock(*date));
     if (back == 1)
-        return QStringLiteral("Yesterday at ") + internal::clock(*date);
+        return QCoreApplication::translate("DateLabels", "Yesterday at %1")
+            .arg(internal::clock(*date));
     const QDate day = date->date();
-    return QStringLiteral("%1 %2 %3 %4 at %5")
-        .arg(weekday(day))
-        .arg(day.day())
-        .arg(month(day))
-        .arg(day.year())
-        .arg(internal::clock(*date));
+    return QCoreApplication::translate("DateLabels", "%1 %2 %3 %4 at %5",
+                                       "weekday, day, month, year and time")
+        .arg(weekday(day), QString::number(day.day()), month(day), QString::number(day.year()),
+             internal::clock(*date));
 }
 
 QString dayGroup(const QString& text) {
     auto date = parseTime(text);
     if (!date)
-        return QStringLiteral("Older");
+        return QCoreApplication::translate("DateLabels", "Older");
     const QDate now = today();
     const QDate day = date->date();
     const qint64 back = daysBack(*date, now);
     const QDate thisMonday = now.addDays(1 - now.dayOfWeek());
     const QDate lastMonth = now.addMonths(-1);
     if (back < 1)
-        return QStringLiteral("Today");
+        return QCoreApplication::translate("DateLabels", "Today");
     if (back == 1)
-        return QStringLiteral("Yesterday");
+        return QCoreApplication::translate("DateLabels", "Yesterday");
     if (day >= thisMonday)
-        return QStringLiteral("This week");
+        return QCoreApplication::translate("DateLabels", "This week");
     if (day >= thisMonday.addDays(-7))
-        return QStringLiteral("Last week");
+        return QCoreApplication::translate("DateLabels", "Last week");
     if (day.year() == now.year() && day.month() == now.month())
-        return QStringLiteral("Earlier this month");
+        return QCoreApplication::translate("DateLabels", "Earlier this month");
     if (day.year() == lastMonth.year() && day.month() == lastMonth.month())
-        return QStringLiteral("Last month");
-    return QStringLiteral("Older");
+        return QCoreApplication::translate("DateLabels", "Last month");
+    return QCoreApplication::translate("DateLabels", "Older");
 }
 
 } // namespace tarnwick

@@ -5,7 +5,8 @@
 
 namespace tarnwick {
 
-// Date and time labels of the lists and headers: local time, English, fixed texts.
+// Date and time labels of the lists and headers: local time, fixed texts in the installed
+// translation (English by default).
 
 // Hours and minutes on the 24-hour clock, both with two digits (09:05).
 namespace internal {

@@ -5,6 +5,8 @@
 #include "client/base/message_time.h"
 #include "client/base/person.h"
 
+#include <QCoreApplication>
+
 namespace tarnwick {
 namespace {
 
@@ -23,7 +25,9 @@ Alert alertOf(const Record& message) {
     QString title = senderLabel(message.text(jsonKeys::sender));
     QString subject = message.text(jsonKeys::subject);
     QString body = subject.trimmed().isEmpty() ? message.text("preview") : subject;
-    return Alert{int(id & 0x7FFFFFFF), title.isEmpty() ? QStringLiteral("New mail") : title, body};
+    return Alert{int(id & 0x7FFFFFFF),
+                 title.isEmpty() ? QCoreApplication::translate("NewMailAlerts", "New mail") : title,
+                 body};
 }
 
 Alert summaryOf(const RecordList& unread) {
@@ -35,7 +39,8 @@ Alert summaryOf(const RecordList& unread) {
         if (names.size() == 4)
             break;
     }
-    return Alert{1, QString::number(unread.size()) + QStringLiteral(" new messages"),
+    return Alert{1,
+                 QCoreApplication::translate("NewMailAlerts", "%1 new messages").arg(unread.size()),
                  names.join(QStringLiteral(", "))};
 }
 

@@ -43,17 +43,17 @@ QString labelOf(const RuleVocabulary& vocabulary, const QString& value) {
 QString accountText(const MailStore& store, const Record& rule) {
     std::optional<qint64> mailboxId = rule.integer("mailbox_id");
     if (!mailboxId)
-        return QStringLiteral("any account");
+        return QCoreApplication::translate("Rules", "any account");
     if (std::optional<Record> box = MailboxApi::mailboxById(store, *mailboxId))
         return box->text("address");
-    return QStringLiteral("an account"); // the mailbox has been removed since
+    return QCoreApplication::translate("Rules", "an account"); // the mailbox has been removed since
 }
 
 QString actionText(const Record& rule) {
     const QString action = rule.text("action");
     if (action == u"move")
-        return QStringLiteral("move to ") +
-               (rule.contains("folder_name") ? rule.text("folder_name") : rule.text("folder"));
+        return QCoreApplication::translate("Rules", "move to %1")
+            .arg(rule.contains("folder_name") ? rule.text("folder_name") : rule.text("folder"));
     return labelOf(ruleActions(), action).toLower();
 }
 
@@ -69,9 +69,9 @@ Request forRule(std::optional<qint64> id, std::optional<QJsonObject> body = {}) 
 } // namespace
 
 QString describeRule(const MailStore& store, const Record& rule) {
-    return labelOf(ruleFields(), rule.text("field")) + QStringLiteral(" contains “") +
-           rule.text("contains") + QStringLiteral("” in ") + accountText(store, rule) +
-           QStringLiteral(" → ") + actionText(rule);
+    return QCoreApplication::translate("Rules", "%1 contains “%2” in %3 → %4")
+        .arg(labelOf(ruleFields(), rule.text("field")), rule.text("contains"),
+             accountText(store, rule), actionText(rule));
 }
 
 namespace Rules {

@@ -1,5 +1,7 @@
 #include "client/service/errors.h"
 
+#include <QCoreApplication>
+
 namespace tarnwick {
 
 QString ReconnectNeeded::toString() const {
@@ -7,9 +9,10 @@ QString ReconnectNeeded::toString() const {
     // "this account" keeps the sentence whole.
     QString address = m_mailbox.text(u"address");
     if (address.isEmpty())
-        address = QStringLiteral("this account");
-    return QStringLiteral("Allow Tarnwick to manage mail in ") + address +
-           QStringLiteral(" to do this.");
+        address = QCoreApplication::translate("ServiceErrors", "this account");
+    return QCoreApplication::translate("ServiceErrors",
+                                       "Allow Tarnwick to manage mail in %1 to do this.")
+        .arg(address);
 }
 
 const char* RequestFailed::what() const noexcept {

@@ -15,6 +15,7 @@
 #include "tests/support/await.h"
 #include "tests/support/store_fixture.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -304,7 +305,8 @@ private slots:
     }
 
     // The sidebar shows a heading per group with its count; a heading folds its mailboxes
-    // away, and while the filter holds text every group is open.
+    // away, and while the filter holds text every group is open. A screen reader hears
+    // whether a heading is expanded, and its press action folds it too.
     void theSidebarFoldsGroups() {
         StoreFixture fixture;
         fixture.store.boxes = sampleMailboxes();
@@ -332,14 +334,27 @@ private slots:
                               "mailbox:kim@outlook.com"};
         QCOMPARE(accountKeys(), all);
         QCOMPARE(sidebar.item("group:Ungrouped")->entry().count, 2);
+        auto heard = [&sidebar](const char* key) {
+            return QAccessible::queryAccessibleInterface(sidebar.item(key));
+        };
+        QVERIFY(heard("group:Ungrouped")->state().expandable);
+        QVERIFY(heard("group:Ungrouped")->state().expanded);
+        QVERIFY(!heard("mailbox:kim@outlook.com")->state().expandable);
 
         sidebar.item("group:Ungrouped")->click();
         QTRY_VERIFY(!accountKeys().contains("mailbox:kim@outlook.com"));
         QCOMPARE(sidebar.item("group:Ungrouped")->entry().icon, Icon::ChevronRight);
+        QVERIFY(heard("group:Ungrouped")->state().collapsed);
+        QVERIFY(!heard("group:Ungrouped")->state().expanded);
         sidebar.accountFilter()->setText(QStringLiteral("outlook"));
         QCOMPARE(accountKeys(), (QStringList{"group:Ungrouped", "mailbox:kim@outlook.com"}));
         sidebar.accountFilter()->clear();
         QVERIFY(!accountKeys().contains("mailbox:kim@outlook.com"));
+        heard("group:Ungrouped")
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(accountKeys().contains("mailbox:kim@outlook.com"));
+        QVERIFY(heard("group:Ungrouped")->state().expanded);
 
         fixture.store.preferences.setText("account_grouping", "none");
         fixture.store.changed();

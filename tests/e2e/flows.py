@@ -426,11 +426,32 @@ def dialogs(s):
     check_dialog(s, lambda: s.key("b"), "snooze")
     check_dialog(s, lambda: s.press(s.find("push button", "Make a rule")), "new rule")
     # "Other language…" is the second entry from the end of the languages menu.
-    # Not strict yet: the languages' scroll area is a Tab stop of its own, unnamed, and a
-    # language is chosen only with the mouse.
-    check_dialog(s, lambda: menu_entry(s, "Other languages", "Up", "Up", "Return"), "languages",
-                 strict=False)
+    other_language = lambda: menu_entry(s, "Other languages", "Up", "Up", "Return")
+    check_dialog(s, other_language, "languages")
     check_dialog(s, lambda: s.press(s.find("push button", contains="Rules")), "rules")
+    choose_language_with_keyboard(s, other_language, "German")
+
+
+def choose_language_with_keyboard(s, open_it, language):
+    """Opens the languages dialog, goes to the language with Tab and chooses it with Return:
+    the message is then translated to it, or the service says why it cannot translate into
+    it (which languages it has depends on the machine)."""
+    open_it()
+    s.wait_until(lambda: s.dialogs(), "the languages dialog")
+    s.wait_until(s.focused, "a focused control in the languages dialog")
+    on_language = lambda: getattr(s.focused(), "name", None) == language
+    for _ in range(80):
+        if on_language():
+            break
+        s.key("Tab")
+        time.sleep(0.05)
+    s.check(on_language(), f"Tab never reaches the {language} row")
+    s.screenshot(f"{language}-row-focused")
+    s.key("Return")
+    s.wait_until(lambda: not s.dialogs(), f"Return on {language} to close the languages dialog")
+    s.wait_until(lambda: s.find(contains=f"Translated to {language}") or
+                 s.find(contains=f"into {language}"), f"a translation to {language}")
+    s.screenshot(f"translated-to-{language}")
 
 
 
@@ -761,6 +782,19 @@ def account_groups(s):
     # The sidebar shows the user's groups, the new one among them.
     s.wait_until(lambda: sidebar_entry(s, "Family"), "the new group in the sidebar")
     s.screenshot("grouped")
+
+    # A screen reader hears that the group's heading folds its mailboxes, and whether it is
+    # open; pressing it folds the group and says so.
+    def folding(expanded):
+        heading = sidebar_entry(s, "Family")
+        return (heading is not None and has_state(heading, pyatspi.STATE_EXPANDABLE) and
+                has_state(heading, pyatspi.STATE_EXPANDED) == expanded)
+    s.check(folding(True), "the Family heading is not announced as expandable and expanded")
+    s.check(sidebar_entry(s, address) is not None, f"{address} is not under its group")
+    s.press(sidebar_entry(s, "Family"))
+    s.wait_until(lambda: folding(False), "the Family heading to be announced as collapsed")
+    s.wait_until(lambda: sidebar_entry(s, address) is None, "the group's mailbox to be folded")
+    s.screenshot("folded")
 
 
 if __name__ == "__main__":

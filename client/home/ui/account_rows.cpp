@@ -26,6 +26,7 @@ std::vector<AccountRow> accountRows(const MailStore& store, const QString& filte
             heading.label = shownText(group.name);
             heading.count = int(group.boxes.size());
             heading.countStyle = CountStyle::Quiet;
+            heading.expanded = shown;
             rows.push_back({heading, Record()});
         }
         if (!shown)

@@ -1,7 +1,9 @@
 #include "client/home/ui/nav_item.h"
 
+#include "client/home/ui/heading_access.h"
 #include "client/theme/ui/theme.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -32,7 +34,19 @@ NavItem::NavItem(const NavEntry& entry, QWidget* parent) : QAbstractButton(paren
 }
 
 void NavItem::setEntry(const NavEntry& entry) {
+    const bool folded = m_entry.expanded && entry.expanded && *m_entry.expanded != *entry.expanded;
     m_entry = entry;
+    if (entry.expanded) {
+        // A heading tells a screen reader whether its group is expanded (heading_access.h).
+        static const bool described = (QAccessible::installFactory(headingAccess), true);
+        Q_UNUSED(described)
+    }
+    if (folded) {
+        QAccessible::State changed;
+        changed.expanded = changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     setText(entry.label);
     setToolTip(entry.tooltip);
     QString name = entry.label;

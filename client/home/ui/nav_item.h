@@ -26,6 +26,7 @@ struct NavEntry {
     CountStyle countStyle = CountStyle::Strong;
     bool selected = false;
     int indent = 0;
+    std::optional<bool> expanded; // a group's heading: whether the group's rows show
 };
 
 // One row of the sidebar, 34 high: accent bar and background when selected, icon or dot,

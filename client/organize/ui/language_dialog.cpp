@@ -9,11 +9,13 @@
 #include "client/theme/ui/theme.h"
 #include "client/widgets/text_style.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,14 +30,22 @@ namespace {
 
 constexpr QSize dialogSize(340, 420);
 
-// One language: its name, "Default" under the default one, and its star.
-class LanguageRow : public QFrame {
+bool isReturn(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// One language: its name, "Default" under the default one, and its star. A button, so a
+// screen reader speaks it as one and the keyboard chooses it (Space, Return); its labels draw
+// its face, and it draws only its focus ring.
+class LanguageRow : public QAbstractButton {
 public:
     LanguageRow(const QString& language, bool isDefault, bool favourite,
                 std::function<void()> choose, std::function<void()> star, QWidget* parent)
-        : QFrame(parent), m_choose(std::move(choose)) {
+        : QAbstractButton(parent), m_language(language) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(language);
+        connect(this, &QAbstractButton::clicked, this, std::move(choose));
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(8, 4, 4, 4);
         auto* texts = new QVBoxLayout;
@@ -50,6 +60,7 @@ public:
         }
         line->addLayout(texts, 1);
         auto* button = new QToolButton(this);
+        m_star = button;
         button->setAutoRaise(true);
         button->setIcon(favourite ? makeIcon(organize_icons::star, themeColor(brand()))
                                   : makeIcon(organize_icons::starOutline, themeColor(faint())));
@@ -58,19 +69,64 @@ public:
                       : QCoreApplication::translate("LanguageDialog", "Add to favourites");
         button->setToolTip(tip);
         button->setAccessibleName(tip);
+        button->setAccessibleDescription(language); // which language the star is for
         QObject::connect(button, &QToolButton::clicked, std::move(star));
+        button->installEventFilter(this);
         line->addWidget(button);
     }
 
+    const QString& language() const { return m_language; }
+    QToolButton* star() const { return m_star; }
+
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_choose();
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(themeColor(brand()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isReturn(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+    // Return on the star stars the language, as Space does, rather than reaching the dialog's
+    // default button.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_star && event->type() == QEvent::KeyPress &&
+            isReturn(static_cast<QKeyEvent*>(event))) {
+            m_star->click();
+            return true;
+        }
+        return QAbstractButton::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_choose;
+    QString m_language;
+    QToolButton* m_star = nullptr;
 };
+
+// The language whose row (or star) has the keyboard, and whether it is the star, so a list
+// rebuilt by starring keeps the keyboard where it was.
+struct KeyboardPlace {
+    QString language;
+    bool onStar = false;
+};
+
+std::optional<KeyboardPlace> keyboardPlace(const QVBoxLayout* rows) {
+    for (int index = 0; index < rows->count(); ++index) {
+        auto* row = dynamic_cast<LanguageRow*>(rows->itemAt(index)->widget());
+        if (row && (row->hasFocus() || row->star()->hasFocus()))
+            return KeyboardPlace{row->language(), row->star()->hasFocus()};
+    }
+    return std::nullopt;
+}
 
 // Favourites in their order, then the other languages in the fixed order.
 QStringList languagesInOrder(const MailStore& store) {
@@ -84,6 +140,7 @@ QStringList languagesInOrder(const MailStore& store) {
 
 void fillRows(QVBoxLayout* rows, MailStore& store, QDialog* dialog,
               std::shared_ptr<std::optional<QString>> chosen) {
+    const std::optional<KeyboardPlace> place = keyboardPlace(rows);
     while (QLayoutItem* item = rows->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater(); // a star's click may be running this
@@ -100,8 +157,11 @@ void fillRows(QVBoxLayout* rows, MailStore& store, QDialog* dialog,
         auto star = [&store, language] {
             detach(Organizing::toggleFavouriteLanguage(store, language));
         };
-        rows->addWidget(new LanguageRow(language, language == byDefault,
-                                        favourites.contains(language), choose, star, holder));
+        auto* row = new LanguageRow(language, language == byDefault, favourites.contains(language),
+                                    choose, star, holder);
+        rows->addWidget(row);
+        if (place && place->language == language)
+            (place->onStar ? static_cast<QWidget*>(row->star()) : row)->setFocus();
     }
     rows->addStretch(1);
 }
@@ -118,6 +178,8 @@ QCoro::Task<std::optional<QString>> pickLanguage(QWidget* parent, MailStore& sto
     auto* scroller = new QScrollArea(dialog);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard (and scroll into view); the area is no stop of its own.
+    scroller->setFocusPolicy(Qt::NoFocus);
     auto* holder = new QWidget(scroller);
     auto* rows = new QVBoxLayout(holder);
     rows->setContentsMargins(0, 0, 0, 0);
