@@ -102,10 +102,14 @@ QCoro::Task<> MailStore::refreshSteps() {
     const bool boxesChanged = toJsonText(boxes) != toJsonText(mailboxes);
     if (boxesChanged)
         boxes = std::move(mailboxes); // unchanged mailboxes keep their objects
-    if (!fresh.empty())
-        appendNew(messages, fresh);
     offline = false;
     statusMessage.clear();
+    if (!fresh.empty()) {
+        appendNew(messages, fresh);
+        // New mail shows now, not after the cache write below, which takes a good part of a
+        // second for a large mailbox.
+        changed();
+    }
     co_await uploadDrafts();
     if (boxesChanged || !fresh.empty()) {
         co_await saveCache();

@@ -71,12 +71,18 @@ private slots:
                        {200, changesJson(messagesFrom(13, newMessages))});
         const Record box = f.store.boxes.front();
         int notified = 0;
-        QObject::connect(&f.store, &MailStore::storeChanged, [&] { ++notified; });
+        bool shownBeforeWritten = false; // new mail must not wait for the cache write
+        QObject::connect(&f.store, &MailStore::storeChanged, [&] {
+            if (notified++ == 0)
+                shownBeforeWritten = f.store.messages.size() == std::size_t(1 + newMessages) &&
+                                     !QFile::exists(f.store.cacheFile());
+        });
 
         testing::await(f.store.refreshIfReady());
 
         const bool found = newMessages > 0;
         QCOMPARE(notified > 0, found);
+        QCOMPARE(shownBeforeWritten, found);
         QCOMPARE(QFile::exists(f.store.cacheFile()), found);
         QCOMPARE(f.store.messages.size(), std::size_t(1 + newMessages));
         QVERIFY(f.store.boxes.front().sameObject(box));
