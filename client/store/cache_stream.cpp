@@ -168,7 +168,7 @@ struct CacheStream::State {
     } step = Step::Open;
     ValueScan scan;
     QByteArray keyText; // the key being read, quotes included
-    QByteArray other; // the value of another key, checked as JSON when it ends
+    QByteArray other;   // the value of another key, checked as JSON when it ends
     List list = NoList;
     bool seen[3] = {false, false, false};
     bool closed[3] = {false, false, false};
