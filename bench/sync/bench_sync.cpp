@@ -174,8 +174,13 @@ int main(int argc, char** argv) {
     returnFreedMemory();
     std::size_t heapBefore = heapInUse();
     resetHeapPeak();
+    double cpuBefore = cpuSeconds();
+    QElapsedTimer firstTimer;
+    firstTimer.start();
     testing::await(store.sync(), 600000);
-    std::printf("first sync: heap peak %.0f MiB above the start, %.0f MiB held after\n",
+    std::printf("first sync: %.0f ms, CPU %.0f ms, heap peak %.0f MiB above the start, %.0f MiB "
+                "held after\n",
+                firstTimer.nsecsElapsed() / 1e6, (cpuSeconds() - cpuBefore) * 1000,
                 toMB(heapPeak() - heapBefore), toMB(heapInUse() - heapBefore));
 
     // A refresh that finds nothing: bootstrap and one changes page. The requests are counted
@@ -223,7 +228,7 @@ int main(int argc, char** argv) {
                 median(periodicKeptMB), toMB(residentBytes()), rounds);
 
     // The long poll while no mail arrives: the service holds each poll up to 38 s.
-    const double cpuBefore = cpuSeconds();
+    cpuBefore = cpuSeconds();
     auto watching = store.watchForMail();
     QTimer::singleShot(idleSeconds * 1000, &app, [&] {
         store.token.reset();
