@@ -1,11 +1,15 @@
-// Writes and opens the sealed mail cache of a large account and compares both with the raw
-// work on the same bytes: AES-256-GCM over them plus a simdjson parse that touches every
-// value. Also measures the longest pause of a 1 ms timer on the UI thread during a write.
+// Writes and opens the sealed mail cache of a large account and compares the write with the
+// raw work on the same bytes: AES-256-GCM over them plus a simdjson parse that touches every
+// value. Also measures the longest pause of a 1 ms timer on the UI thread during a write, and
+// for the open (as at start): the time to the first rows and to all rows, the heap's peak
+// against the file's size and the resident set after it.
 //
-//   bench_cache [messages...]        (default: 50000 100000)
+//   [ROUNDS=3] bench_cache [messages...]        (default: 50000 100000)
 
+#include "bench/support/heap_peak.h"
 #include "client/platform/platform.h"
 #include "client/store/cache_file.h"
+#include "client/store/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "tests/support/await.h"
 
@@ -22,6 +26,7 @@
 #include <cstdio>
 
 using namespace tarnwick;
+using namespace tarnwick::bench;
 
 namespace {
 
@@ -139,58 +144,100 @@ double rawWork(const QByteArray& plaintext) {
 }
 
 struct Figures {
-    double writeMs = 0, openMs = 0, rawMs = 0, longestPauseMs = 0;
+    double writeMs = 0, longestPauseMs = 0, rawMs = 0;
+    std::vector<double> firstRowsMs, allRowsMs, heapPeakMB, heldMB, rssMB;
     qint64 fileBytes = 0;
+    std::size_t firstRows = 0;
 };
 
-Figures measure(int count) {
-    QStringList bodies;
-    for (quint32 seed = 0; seed < 64; ++seed)
-        bodies << bodyText(seed * 97);
-    MailStore store;
-    store.messages.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        store.messages.push_back(makeMessage(i, bodies));
+double toMB(std::size_t bytes) {
+    return double(bytes) / double(1 << 20);
+}
 
-    Figures figures;
-    QElapsedTimer ticks, timer;
-    double longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, milliseconds(ticks));
-        ticks.restart();
-    });
-    heartbeat.start();
-    ticks.start();
-    timer.start();
-    testing::await(store.saveCache(), 600000);
-    figures.writeMs = milliseconds(timer);
-    heartbeat.stop();
-    figures.longestPauseMs = std::max(longest, milliseconds(ticks));
-
-    const QString path = store.cacheFile();
-    figures.fileBytes = QFileInfo(path).size();
+// Opens the file the way the app does at start and records when the first rows were there,
+// when all were, the heap's peak above what was held before, and the resident set after.
+void measureOpen(int count, Figures& figures) {
+    returnFreedMemory();
+    const std::size_t heapBefore = heapInUse();
+    resetHeapPeak();
     MailStore reopened;
-    timer.restart();
+    QElapsedTimer timer;
+    double firstMs = -1;
+    QObject::connect(&reopened, &MailStore::storeChanged, [&] {
+        if (firstMs < 0) {
+            firstMs = milliseconds(timer);
+            figures.firstRows = reopened.messages.size();
+        }
+    });
+    timer.start();
     testing::await(reopened.loadCache(), 600000);
-    figures.openMs = milliseconds(timer);
+    figures.allRowsMs.push_back(milliseconds(timer));
+    figures.firstRowsMs.push_back(firstMs);
+    figures.heapPeakMB.push_back(toMB(heapPeak() - heapBefore));
+    figures.heldMB.push_back(toMB(heapInUse() - heapBefore));
+    figures.rssMB.push_back(toMB(residentBytes()));
     if (reopened.messages.size() != size_t(count) || !reopened.statusMessage.isEmpty())
         std::fprintf(stderr, "the cache did not open as written\n");
-
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QByteArray key = QByteArray::fromBase64(
-        static_cast<MemoryVault&>(MailStore::vault()).values.value("cache_key").toLatin1());
-    auto snapshot = openCacheFile(path, key); // warm the same pages once, then time raw work
-    (void)snapshot;
-    QByteArray plaintext = QByteArray("{\"boxes\":[],\"messages\":") +
-                           toJsonText(reopened.messages) + ",\"drafts\":[]}";
-    figures.rawMs = rawWork(plaintext);
     // The finished open's result is released with its watcher, later, on the event loop; do it
-    // now, so that freeing this round's records is not counted as a pause of the next write.
+    // now, so that its records are not counted in the next round.
+    QObject::disconnect(&reopened, nullptr, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Figures measure(int count, int rounds) {
+    Figures figures;
+    QString path;
+    RecordList written;
+    {
+        QStringList bodies;
+        for (quint32 seed = 0; seed < 64; ++seed)
+            bodies << bodyText(seed * 97);
+        MailStore store;
+        store.messages.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            store.messages.push_back(makeMessage(i, bodies));
+
+        QElapsedTimer ticks, timer;
+        double longest = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, milliseconds(ticks));
+            ticks.restart();
+        });
+        heartbeat.start();
+        ticks.start();
+        timer.start();
+        testing::await(store.saveCache(), 600000);
+        figures.writeMs = milliseconds(timer);
+        heartbeat.stop();
+        figures.longestPauseMs = std::max(longest, milliseconds(ticks));
+        path = store.cacheFile();
+        figures.fileBytes = QFileInfo(path).size();
+        QByteArray plaintext = QByteArray("{\"boxes\":[],\"messages\":") +
+                               toJsonText(store.messages) + ",\"drafts\":[]}";
+        figures.rawMs = rawWork(plaintext);
+    }
+    for (int round = 0; round < rounds; ++round)
+        measureOpen(count, figures);
     return figures;
+}
+
+double middle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// "median (lowest to highest)"
+QByteArray spread(std::vector<double> values, const char* format = "%.0f") {
+    std::sort(values.begin(), values.end());
+    auto text = [&](double value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return QByteArray(buffer);
+    };
+    return text(values[values.size() / 2]) + " (" + text(values.front()) + "-" +
+           text(values.back()) + ")";
 }
 
 } // namespace
@@ -205,14 +252,27 @@ int main(int argc, char* argv[]) {
         counts << QByteArray(argv[i]).toInt();
     if (counts.isEmpty())
         counts = {50000, 100000};
-    std::printf("GLIBC_TUNABLES=%s\n", qgetenv("GLIBC_TUNABLES").constData());
-    std::printf("%9s %9s %9s %9s %9s %11s %10s %16s\n", "messages", "file MB", "write ms",
-                "open ms", "raw ms", "write/raw", "open/raw", "longest UI ms");
+    const int rounds =
+        qEnvironmentVariableIntValue("ROUNDS") > 0 ? qEnvironmentVariableIntValue("ROUNDS") : 3;
+    std::printf("GLIBC_TUNABLES=%s, %d opens each, warm file; medians (ranges)\n",
+                qgetenv("GLIBC_TUNABLES").constData(), rounds);
     for (int count : counts) {
-        Figures f = measure(count);
-        std::printf("%9d %9.1f %9.0f %9.0f %9.0f %11.2f %10.2f %16.1f\n", count,
-                    double(f.fileBytes) / 1e6, f.writeMs, f.openMs, f.rawMs, f.writeMs / f.rawMs,
-                    f.openMs / f.rawMs, f.longestPauseMs);
+        Figures f = measure(count, rounds);
+        const double fileMB = toMB(std::size_t(f.fileBytes));
+        std::printf("%d messages, file %.1f MiB\n", count, fileMB);
+        std::printf("  write %.0f ms (raw seal+parse %.0f ms), longest UI pause %.1f ms\n",
+                    f.writeMs, f.rawMs, f.longestPauseMs);
+        std::printf("  open: first %zu rows after %s ms, all rows after %s ms\n", f.firstRows,
+                    spread(f.firstRowsMs).constData(), spread(f.allRowsMs).constData());
+        std::vector<double> ratio;
+        for (double peak : f.heapPeakMB)
+            ratio.push_back(peak / fileMB);
+        std::printf("  heap peak above the held %s MiB = %s x the file (goal < 1.5)\n",
+                    spread(f.heapPeakMB).constData(), spread(ratio, "%.2f").constData());
+        std::printf("  of which the records held after the open %s MiB (%.2f x the file)\n",
+                    spread(f.heldMB).constData(), middle(f.heldMB) / fileMB);
+        std::printf("  RSS after open %s MiB (goal <= 2 x plaintext + 60 = %.0f MiB)\n",
+                    spread(f.rssMB).constData(), 2 * fileMB + 60);
         std::fflush(stdout);
     }
     return 0;

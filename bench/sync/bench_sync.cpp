@@ -1,11 +1,14 @@
 // Full sync of a large account from the bundled service over loopback, against the plain
 // transfer of the same pages; the cost of a refresh that finds nothing; the CPU time of the
-// long poll while idle.
+// long poll while idle; the heap of a first sync, and the time, CPU and heap of a periodic
+// full sync that finds nothing changed.
 //
 // bench_sync SERVICE_BINARY [MESSAGES=50000] [IDLE_SECONDS=60] [DB_FILE] [ROUNDS=3]
 // A DB_FILE that already holds the demo account is reused (generating it takes a while).
 #include "bench/support/demo_service.h"
+#include "bench/support/heap_peak.h"
 #include "client/app/area_hooks.h"
+#include "client/store/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
 #include "tests/support/await.h"
@@ -88,6 +91,10 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+double toMB(std::size_t bytes) {
+    return double(bytes) / double(1 << 20);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     http.set_default_headers({{"Authorization", "Bearer " + token}});
 
     testing::FakePlatform fakes;
+    qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
     std::vector<double> plainTimes, syncTimes;
     Transfer plain;
     std::size_t synced = 0;
@@ -158,26 +166,69 @@ int main(int argc, char** argv) {
                 rounds);
     std::printf("ratio sync / plain: %.2f\n", syncSeconds / plainSeconds);
 
-    // A refresh that finds nothing: bootstrap and one changes page. The requests are counted
-    // by the store's own test; here their bytes are measured by replaying them.
+    // The store that stays: it writes its cache, as the app does. Its first sync's heap peak
+    // is that of a sync onto an empty device.
     MailStore store;
     store.server = origin;
     store.token = QString::fromStdString(token);
-    store.persistCache = false;
+    returnFreedMemory();
+    std::size_t heapBefore = heapInUse();
+    resetHeapPeak();
+    double cpuBefore = cpuSeconds();
+    QElapsedTimer firstTimer;
+    firstTimer.start();
     testing::await(store.sync(), 600000);
-    QElapsedTimer refreshTimer;
-    refreshTimer.start();
-    testing::await(store.refreshIfReady());
-    const double refreshMs = refreshTimer.nsecsElapsed() / 1e6;
+    std::printf("first sync: %.0f ms, CPU %.0f ms, heap peak %.0f MiB above the start, %.0f MiB "
+                "held after\n",
+                firstTimer.nsecsElapsed() / 1e6, (cpuSeconds() - cpuBefore) * 1000,
+                toMB(heapPeak() - heapBefore), toMB(heapInUse() - heapBefore));
+
+    // A refresh that finds nothing: bootstrap and one changes page. The requests are counted
+    // by the store's own test; here their bytes are measured by replaying them.
+    std::vector<double> refreshMs, refreshCpuMs;
+    for (int i = 0; i < 20; ++i) {
+        const double cpu = cpuSeconds();
+        QElapsedTimer refreshTimer;
+        refreshTimer.start();
+        testing::await(store.refreshIfReady());
+        refreshMs.push_back(refreshTimer.nsecsElapsed() / 1e6);
+        refreshCpuMs.push_back((cpuSeconds() - cpu) * 1000);
+    }
     auto bootstrap = http.Get("/api/native/bootstrap/");
     auto changes =
         http.Get("/api/native/changes/?after=" + std::to_string(largestId(store.messages)));
-    std::printf("refresh, nothing new: 2 requests, %zu + %zu bytes of reply bodies, %.1f ms\n",
+    std::printf("refresh, nothing new: 2 requests, %zu + %zu bytes of reply bodies, "
+                "%.2f ms (%.2f-%.2f), CPU %.2f ms (%.2f-%.2f), median of 20\n",
                 bootstrap ? bootstrap->body.size() : 0, changes ? changes->body.size() : 0,
-                refreshMs);
+                median(refreshMs), *std::min_element(refreshMs.begin(), refreshMs.end()),
+                *std::max_element(refreshMs.begin(), refreshMs.end()), median(refreshCpuMs),
+                *std::min_element(refreshCpuMs.begin(), refreshCpuMs.end()),
+                *std::max_element(refreshCpuMs.begin(), refreshCpuMs.end()));
+
+    // The periodic full sync a refresh turns into once the last one is old: nothing changed
+    // on the service, so it must keep what it has and leave no memory behind.
+    std::vector<double> periodicMs, periodicCpuMs, periodicPeakMB, periodicKeptMB;
+    for (int round = 0; round < rounds; ++round) {
+        store.lastFullSync.reset();
+        returnFreedMemory();
+        heapBefore = heapInUse();
+        resetHeapPeak();
+        const double cpu = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        testing::await(store.refreshIfReady(), 600000);
+        periodicMs.push_back(timer.nsecsElapsed() / 1e6);
+        periodicCpuMs.push_back((cpuSeconds() - cpu) * 1000);
+        periodicPeakMB.push_back(toMB(heapPeak() - heapBefore));
+        periodicKeptMB.push_back(double(qint64(heapInUse()) - qint64(heapBefore)) / (1 << 20));
+    }
+    std::printf("periodic full sync, nothing changed: %.0f ms, CPU %.0f ms, heap peak +%.0f MiB, "
+                "held after %+.1f MiB, RSS %.0f MiB (medians of %d)\n",
+                median(periodicMs), median(periodicCpuMs), median(periodicPeakMB),
+                median(periodicKeptMB), toMB(residentBytes()), rounds);
 
     // The long poll while no mail arrives: the service holds each poll up to 38 s.
-    const double cpuBefore = cpuSeconds();
+    cpuBefore = cpuSeconds();
     auto watching = store.watchForMail();
     QTimer::singleShot(idleSeconds * 1000, &app, [&] {
         store.token.reset();

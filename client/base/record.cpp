@@ -398,6 +398,9 @@ void RecordBuilder::addNested(quint16 key, std::string_view json) {
 }
 
 Record RecordBuilder::finish() {
+    // The texts were appended one by one, so the buffer grew in steps; a large mailbox would
+    // keep all that spare room for its lifetime. Shrinking in place costs no copy.
+    m_data->text.squeeze();
     Record record(std::move(m_data));
     m_data = std::make_shared<RecordData>();
     return record;

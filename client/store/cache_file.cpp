@@ -1,7 +1,8 @@
 #include "client/store/cache_file.h"
 
-#include "client/base/record_parse.h"
+#include "client/store/cache_stream.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -80,28 +81,6 @@ private:
     QByteArray m_nonce;
 };
 
-bool decryptInPlace(QByteArray& file, const QByteArray& key) {
-    using namespace cacheLayout;
-    CipherContext context = newContext();
-    if (!context || key.size() != keySize ||
-        EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytesOf(key), bytesOf(file, 0)) !=
-            1 ||
-        !cryptInPlace(context.get(), file, headerSize, EVP_DecryptUpdate) ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize),
-                            bytesOf(file, nonceSize)) != 1)
-        return false;
-    int ignored = 0;
-    return EVP_DecryptFinal_ex(context.get(), nullptr, &ignored) == 1;
-}
-
-std::optional<RecordList> listOf(simdjson::dom::object snapshot, const char* name) {
-    simdjson::dom::element value;
-    if (snapshot[name].get(value) == simdjson::NO_SUCH_FIELD)
-        return RecordList{};
-    return rowsFromElement(value);
-}
-
 bool syncToDisk(int descriptor) {
 #ifdef Q_OS_WIN
     return ::_commit(descriptor) == 0;
@@ -122,47 +101,24 @@ QByteArray sealCache(QByteArray key, QByteArray plaintext) {
 }
 
 std::optional<CacheSnapshot> openCache(QByteArray file, QByteArray key) {
-    if (file.size() < cacheLayout::headerSize || !decryptInPlace(file, key))
+    auto bytes = std::make_unique<QBuffer>();
+    bytes->setData(file);
+    if (!bytes->open(QIODevice::ReadOnly))
         return std::nullopt;
-    const char* plaintext = file.constData() + cacheLayout::headerSize;
-    size_t length = size_t(file.size() - cacheLayout::headerSize);
-    bool padded = size_t(file.capacity() - file.size()) >= simdjson::SIMDJSON_PADDING;
-    // A parser of its own: its buffers are as large as the file and are freed afterwards.
-    simdjson::dom::parser parser;
-    simdjson::dom::object root;
-    if (parser.parse(plaintext, length, !padded).get_object().get(root))
+    CacheStream stream(std::move(bytes), std::move(key));
+    if (!stream.authenticate() || !stream.readRest())
         return std::nullopt;
-    try {
-        auto boxes = listOf(root, "boxes");
-        auto messages = listOf(root, "messages");
-        auto drafts = listOf(root, "drafts");
-        return CacheSnapshot{std::move(*boxes), std::move(*messages), std::move(*drafts)};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QByteArray> readCacheBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    qint64 size = file.size();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(size) + qsizetype(simdjson::SIMDJSON_PADDING));
-    bytes.resize(qsizetype(size));
-    if (file.read(bytes.data(), size) != size)
-        return std::nullopt;
-    return bytes;
+    return stream.snapshot();
 }
 
 std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key) {
-    std::optional<QByteArray> bytes = readCacheBytes(path);
-    if (!bytes)
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
-    std::optional<CacheSnapshot> snapshot = openCache(std::move(*bytes), std::move(key));
-    if (!snapshot)
+    CacheStream stream(std::move(file), std::move(key));
+    if (!stream.authenticate() || !stream.readRest())
         return nullptr;
-    return std::make_shared<const CacheSnapshot>(std::move(*snapshot));
+    return std::make_shared<const CacheSnapshot>(stream.snapshot());
 }
 
 struct CacheFileSealer::State {

@@ -38,13 +38,8 @@ QByteArray sealCache(QByteArray key, QByteArray plaintext);
 
 // Opens file bytes sealed under `key` into a snapshot; nullopt when the bytes are short,
 // were sealed under another key, were changed, or do not hold a JSON map of lists of maps.
-// The buffer must have simdjson's padding of spare capacity behind its end (see
-// readCacheBytes). Runs on a worker.
+// Runs on a worker.
 std::optional<CacheSnapshot> openCache(QByteArray file, QByteArray key);
-
-// Reads a whole file into a buffer with parser padding behind its end; nullopt when the file
-// cannot be read.
-std::optional<QByteArray> readCacheBytes(const QString& path);
 
 // Reads and opens the file at `path`; null when it cannot be read or opened. Runs on a worker.
 std::shared_ptr<const CacheSnapshot> openCacheFile(QString path, QByteArray key);

@@ -5,6 +5,8 @@
 #include "client/base/vault_keys.h"
 #include "client/platform/secure_store.h"
 #include "client/store/cache_file.h"
+#include "client/store/cache_stream.h"
+#include "client/store/freed_memory.h"
 #include "client/store/mail_store.h"
 
 #include <QCoroFuture>
@@ -111,6 +113,14 @@ private:
     int m_listsBegun = 0;
 };
 
+// Puts what has been read of the file in place. The first rows stay the same objects when
+// the rest arrives, so whatever was done to them meanwhile is kept.
+void takeSnapshot(MailStore& store, const CacheSnapshot& snapshot) {
+    store.boxes = snapshot.boxes;
+    store.messages = snapshot.messages;
+    store.drafts = snapshot.drafts;
+}
+
 QString vaultKeyOf(Profile profile, const QString& name) {
     return profile == Profile::Production ? vaultKeys::productionPrefix + name : name;
 }
@@ -141,30 +151,63 @@ QCoro::Task<QByteArray> MailStore::cacheKey(Profile profile) {
 }
 
 QCoro::Task<> MailStore::loadCache() {
+    m_cacheWriter.fileCurrent = false;
     const QFileInfo file(cacheFile());
     if (!file.exists())
         co_return;
+    // What a damaged file leaves in place, even when its first rows were shown already.
+    const RecordList keptBoxes = boxes, keptMessages = messages, keptDrafts = drafts;
+    const bool keptOffline = offline;
     try {
         if (file.size() < cacheLayout::headerSize)
             throw std::runtime_error("Short cache file");
         QByteArray key = co_await cacheKey(activeProfile());
-        std::shared_ptr<const CacheSnapshot> snapshot =
-            co_await QtConcurrent::run(&openCacheFile, file.filePath(), key);
-        if (!snapshot)
+        std::shared_ptr<CacheStream> stream =
+            co_await QtConcurrent::run(&openCacheStream, file.filePath(), key);
+        if (!stream)
             throw std::runtime_error("unreadable cache file");
-        boxes = snapshot->boxes;
-        messages = snapshot->messages;
-        drafts = snapshot->drafts;
+        takeSnapshot(*this, stream->snapshot());
         offline = true;
+        if (!stream->complete())
+            co_await readRestOfCache(stream);
+        m_cacheWriter.fileCurrent = true;
     } catch (...) {
+        boxes = keptBoxes;
+        messages = keptMessages;
+        drafts = keptDrafts;
+        offline = keptOffline;
         statusMessage = texts::cacheUnreadable;
     }
+    returnFreedMemory();
+}
+
+QCoro::Task<> MailStore::readRestOfCache(std::shared_ptr<CacheStream> stream) {
+    changed(); // the newest messages show while the rest is read
+    // Meanwhile syncs, refreshes and cache writes wait: each would work on, or write, a list
+    // that is not complete yet. A refresh asked for now is dropped, as behind any sync.
+    ++m_chains.pendingSyncs;
+    struct Finished {
+        MailStore* store;
+        ~Finished() { --store->m_chains.pendingSyncs; }
+    } finished{this};
+    auto readRest = [stream]() -> QCoro::Task<bool> {
+        const bool read = co_await QtConcurrent::run([stream] { return stream->readRest(); });
+        co_return read;
+    };
+    const bool read = co_await m_chains.syncChain.run([this, readRest]() -> QCoro::Task<bool> {
+        const bool inner = co_await m_chains.cacheWrites.run(readRest);
+        co_return inner;
+    });
+    if (!read)
+        throw std::runtime_error("unreadable cache file");
+    takeSnapshot(*this, stream->snapshot());
 }
 
 QCoro::Task<> MailStore::saveCache() {
     if (!persistCache)
         co_return;
     m_cacheWriter.cacheDirty = true;
+    m_cacheWriter.fileCurrent = false;
     std::shared_ptr<CacheFlush> flush = m_cacheWriter.cacheFlush;
     if (!flush) {
         flush = m_cacheWriter.cacheFlush = std::make_shared<CacheFlush>();
@@ -182,6 +225,7 @@ QCoro::Task<> MailStore::flushCache() {
             m_cacheWriter.cacheDirty = false;
             co_await writeCache();
         }
+        m_cacheWriter.fileCurrent = true;
     } catch (...) {
         flush->failure = std::current_exception();
     }

@@ -76,6 +76,8 @@ QCoro::Task<> MailStore::uploadDraftsOnce() {
     for (const Record& draft : drafts)
         if (draft.isTrue(jsonKeys::local))
             pending.push_back(draft);
+    if (pending.empty())
+        co_return; // nothing changed: every refresh passes here, and must cost nothing
     for (const Record& queued : pending) {
         const QString id = idText(queued);
         std::optional<Record> held = heldDraft(drafts, id);

@@ -1,6 +1,7 @@
 #include "client/base/record_ids.h"
 #include "client/base/record_parse.h"
 #include "client/service/errors.h"
+#include "client/store/held_records.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
 
@@ -65,6 +66,9 @@ Page readPage(simdjson::dom::parser& parser, const Reply& reply, const QString& 
 
 QCoro::Task<RecordList> MailStore::fetchAll(QString kind, QString listKey) {
     const Endpoint& endpoint = archiveEndpoint(kind);
+    // Each page's records are matched against what is held as the page arrives, so a sync of
+    // unchanged mail never holds a second copy of it.
+    const HeldRecords held(kind == u"messages" ? messages : drafts);
     simdjson::dom::parser parser;
     RecordList result;
     IdSet seenIds;
@@ -83,7 +87,7 @@ QCoro::Task<RecordList> MailStore::fetchAll(QString kind, QString listKey) {
         Page read = readPage(parser, reply, kind, listKey);
         for (Record& record : read.records)
             if (seenIds.insert(record))
-                result.push_back(std::move(record));
+                result.push_back(held.keepOrTake(std::move(record)));
         if (!read.next)
             co_return result;
         // A page without records, or a cursor met before, would never reach the end.

@@ -22,6 +22,7 @@ namespace tarnwick {
 
 class SecureStore;
 struct CacheFlush;
+class CacheStream;
 enum class Profile;
 
 // One message's attachment list: being fetched, failed, or loaded with its records.
@@ -187,6 +188,8 @@ private:
     // Cache (cache_store.cpp)
     QCoro::Task<> flushCache();
     QCoro::Task<> writeCache();
+    // Shows the first rows of a cache being read, then reads the rest; throws when damaged.
+    QCoro::Task<> readRestOfCache(std::shared_ptr<CacheStream> stream);
 
     // Sync and refresh (sync.cpp, refresh.cpp, new_mail_mark.cpp)
     QCoro::Task<> scheduleSync(std::function<QCoro::Task<>()> operation);
@@ -212,6 +215,7 @@ private:
     struct CacheWriter {
         bool cacheDirty = false;
         std::shared_ptr<CacheFlush> cacheFlush; // the flush writing the cache now, if any
+        bool fileCurrent = false; // the file holds the mail as it is now (read or written last)
     } m_cacheWriter;
     mutable ViewCaches m_viewCaches;
     bool m_disposed = false;

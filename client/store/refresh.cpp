@@ -36,6 +36,28 @@ void appendNew(RecordList& messages, const RecordList& fresh) {
 
 constexpr int changesPageSize = 100;
 
+// What a refresh can change that listeners show: compared before and after it.
+struct Seen {
+    bool offline;
+    QString status;
+    bool signedIn;
+    bool syncing;
+    const void* firstBox;
+    std::size_t boxCount, messageCount, draftCount;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seenOf(const MailStore& store) {
+    return {store.offline,
+            store.statusMessage,
+            store.token.has_value(),
+            store.syncing,
+            store.boxes.empty() ? nullptr : store.boxes.front().identity(),
+            store.boxes.size(),
+            store.messages.size(),
+            store.drafts.size()};
+}
+
 } // namespace
 
 QCoro::Task<> MailStore::refreshIfReady() {
@@ -52,8 +74,10 @@ QCoro::Task<> MailStore::refreshOnce() {
         co_await syncOnce();
         co_return;
     }
+    // Listeners hear of a refresh only when it changed something: the timers and the long poll
+    // run one every minute or so, and most find nothing, so they must not redraw the screens.
+    const Seen before = seenOf(*this);
     syncing = true;
-    changed();
     try {
         co_await refreshSteps();
     } catch (...) {
@@ -61,7 +85,8 @@ QCoro::Task<> MailStore::refreshOnce() {
         statusMessage = texts::refreshInterrupted;
     }
     syncing = false;
-    changed();
+    if (seenOf(*this) != before)
+        changed();
 }
 
 QCoro::Task<> MailStore::refreshSteps() {
@@ -75,11 +100,16 @@ QCoro::Task<> MailStore::refreshSteps() {
     }
     RecordList fresh = co_await fetchChanges(largestId(messages));
     const bool boxesChanged = toJsonText(boxes) != toJsonText(mailboxes);
-    boxes = std::move(mailboxes);
-    if (!fresh.empty())
-        appendNew(messages, fresh);
+    if (boxesChanged)
+        boxes = std::move(mailboxes); // unchanged mailboxes keep their objects
     offline = false;
     statusMessage.clear();
+    if (!fresh.empty()) {
+        appendNew(messages, fresh);
+        // New mail shows now, not after the cache write below, which takes a good part of a
+        // second for a large mailbox.
+        changed();
+    }
     co_await uploadDrafts();
     if (boxesChanged || !fresh.empty()) {
         co_await saveCache();

@@ -4,6 +4,8 @@
 #include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/platform/secure_store.h"
+#include "client/store/freed_memory.h"
+#include "client/store/held_records.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
 
@@ -25,8 +27,8 @@ void keepBodies(RecordList& fetched, const QHash<QString, QString>& bodies) {
     if (bodies.isEmpty())
         return;
     for (Record& message : fetched) {
-        if (!message.isTrue(jsonKeys::hasHtml))
-            continue;
+        if (!message.isTrue(jsonKeys::hasHtml) || message.isText(jsonKeys::html))
+            continue; // no body, or the held object, which has its body already
         auto found = bodies.constFind(idText(message));
         if (found != bodies.constEnd())
             message.setText(jsonKeys::html, *found);
@@ -131,16 +133,23 @@ QCoro::Task<> MailStore::syncOnce() {
         RecordList local = localDrafts(drafts);
         RecordList fresh = newMessages(messages, fetchedMessages);
         RecordList mailboxes = rows(*map, jsonKeys::mailboxes);
+        if (toJsonText(mailboxes) == toJsonText(boxes))
+            mailboxes = boxes; // unchanged mailboxes keep their objects
 
+        putBackLocalDrafts(fetchedDrafts, local);
+        const bool unchanged = sameObjects(mailboxes, boxes) &&
+                               sameObjects(fetchedMessages, messages) &&
+                               sameObjects(fetchedDrafts, drafts);
         boxes = std::move(mailboxes);
         messages = std::move(fetchedMessages);
         drafts = std::move(fetchedDrafts);
-        putBackLocalDrafts(drafts, local);
         offline = false;
         statusMessage.clear();
 
         co_await uploadDrafts();
-        co_await saveCache();
+        // The file already holds mail that came back unchanged, unless its last write failed.
+        if (!unchanged || !m_cacheWriter.fileCurrent)
+            co_await saveCache();
         lastFullSync = now();
         co_await announce(std::move(fresh));
         for (const auto& step : storeHooks().afterFullSync)
@@ -151,6 +160,7 @@ QCoro::Task<> MailStore::syncOnce() {
     }
     syncing = false;
     changed();
+    returnFreedMemory(); // the pages' parser and the replaced records
 }
 
 } // namespace tarnwick

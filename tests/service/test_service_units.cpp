@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "demo/demo_files.h"
 #include "demo/demo_generator.h"
+#include "http/json_text.h"
 #include "mail/accounts.h"
 #include "mail/attachment_links.h"
 #include "util/crypto_util.h"
@@ -29,6 +30,8 @@ private slots:
     void addresses_data();
     void addresses();
     void previewKeepsUtf8Whole();
+    void jsonTextPrintsWhatJsonValuesPrint_data();
+    void jsonTextPrintsWhatJsonValuesPrint();
     void passwordHashes();
     void signedLinks();
     void options_data();
@@ -36,6 +39,53 @@ private slots:
     void demoFilesAreWellFormed();
     void demoAccountIsRealisticAndRepeatable();
 };
+
+void ServiceUnits::jsonTextPrintsWhatJsonValuesPrint_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain") << QByteArray("Quarterly update");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("quotes and backslashes") << QByteArray("a \"b\" \\ c\\");
+    QTest::newRow("control characters") << QByteArray("\b\f\n\r\t\x01\x1f\x7f end");
+    QTest::newRow("NUL inside") << QByteArray("a\0b", 3);
+    QTest::newRow("UTF-8 of every length") << QByteArray("é € 😀 مرحبا");
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80"
+                                                          "b");
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xe2\x82");
+    QTest::newRow("cut sequence inside") << QByteArray("a\xe2\x82"
+                                                       "b");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf \xe0\x80\xaf");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80 \xff");
+}
+
+// Pages of messages are written as text directly; a client must read the same values.
+void ServiceUnits::jsonTextPrintsWhatJsonValuesPrint() {
+    QFETCH(QByteArray, text);
+    const std::string value(text.constData(), static_cast<std::size_t>(text.size()));
+    JsonText out;
+    out.beginObject();
+    out.key("list");
+    out.beginArray();
+    out.string(value);
+    out.integer(-9007199254740993);
+    out.boolean(true);
+    out.null();
+    out.beginObject();
+    out.endObject();
+    out.endArray();
+    out.key("map");
+    out.beginObject();
+    out.key(value);
+    out.boolean(false);
+    out.endObject();
+    out.endObject();
+    const nlohmann::json expected = {
+        {"list", {value, -9007199254740993, true, nullptr, nlohmann::json::object()}},
+        {"map", {{value, false}}}};
+    QCOMPARE(QByteArray::fromStdString(out.take()),
+             QByteArray::fromStdString(
+                 expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+}
 
 void ServiceUnits::isoTimes_data() {
     QTest::addColumn<QString>("text");

@@ -4,6 +4,7 @@
 #include "tests/support/await.h"
 #include "tests/support/store_fixture.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tarnwick;
@@ -50,6 +51,42 @@ private slots:
         QCOMPARE(requests[1].param("after"), std::string("12"));
         QVERIFY(!f.store.offline);
         QVERIFY(!f.store.syncing);
+    }
+
+    // The timers refresh every minute: one that finds nothing writes no cache, wakes no screen
+    // and keeps the mailbox objects; one that finds mail does write and notify.
+    void onlyARefreshThatFindsMailWritesAndNotifies_data() {
+        QTest::addColumn<int>("newMessages");
+        QTest::newRow("nothing new") << 0;
+        QTest::newRow("one new message") << 1;
+    }
+    void onlyARefreshThatFindsMailWritesAndNotifies() {
+        QFETCH(int, newMessages);
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        StoreFixture f;
+        f.store.persistCache = true;
+        freshlySynced(f, recordsOf({messageJson(12)}));
+        f.server.reply("GET", "/api/native/changes/",
+                       {200, changesJson(messagesFrom(13, newMessages))});
+        const Record box = f.store.boxes.front();
+        int notified = 0;
+        bool shownBeforeWritten = false; // new mail must not wait for the cache write
+        QObject::connect(&f.store, &MailStore::storeChanged, [&] {
+            if (notified++ == 0)
+                shownBeforeWritten = f.store.messages.size() == std::size_t(1 + newMessages) &&
+                                     !QFile::exists(f.store.cacheFile());
+        });
+
+        testing::await(f.store.refreshIfReady());
+
+        const bool found = newMessages > 0;
+        QCOMPARE(notified > 0, found);
+        QCOMPARE(shownBeforeWritten, found);
+        QCOMPARE(QFile::exists(f.store.cacheFile()), found);
+        QCOMPARE(f.store.messages.size(), std::size_t(1 + newMessages));
+        QVERIFY(f.store.boxes.front().sameObject(box));
+        QVERIFY(!f.store.syncing && !f.store.offline);
     }
 
     void pagesThroughChanges_data() {

@@ -3,6 +3,7 @@
 #include "tests/support/await.h"
 #include "tests/support/store_fixture.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -132,6 +133,44 @@ private slots:
         QCOMPARE(idsOf(f.store.messages), (QList<qint64>{1}));
         QVERIFY(!f.store.syncing);
         QVERIFY(f.server.requestsTo("/api/native/messages/").empty());
+    }
+
+    // A full sync of mail that came back unchanged keeps the held objects (the screens keep
+    // what they derived, and no second copy lives through the sync) and does not write the
+    // cache again; a changed message replaces its object and is written.
+    void unchangedMailKeepsItsObjectsAndItsFile() {
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        StoreFixture f;
+        f.store.persistCache = true;
+        f.server.reply("GET", "/api/native/bootstrap/", {200, bootstrapJson()});
+        scriptEmptyDrafts(f.server);
+        auto serve = [&](const QJsonArray& page) {
+            scriptPages(f.server, "/api/native/messages/",
+                        {{"", {200, pageJson("messages", page, QJsonValue())}}});
+        };
+        auto writes = [&] { return f.fakes.vault->log.count("read cache_key"); };
+        serve({messageJson(6), messageJson(5)});
+        testing::await(f.store.sync());
+        const RecordList first = f.store.messages, firstBoxes = f.store.boxes;
+        const qsizetype writesAfterFirst = writes();
+        QCOMPARE(writesAfterFirst, 1);
+
+        testing::await(f.store.sync());
+        QVERIFY(f.store.messages[0].sameObject(first[0]));
+        QVERIFY(f.store.messages[1].sameObject(first[1]));
+        QVERIFY(f.store.boxes[0].sameObject(firstBoxes[0]));
+        QCOMPARE(writes(), writesAfterFirst);
+        QVERIFY(f.store.lastFullSync.has_value() && !f.store.offline);
+
+        QJsonObject read6 = messageJson(6);
+        read6["is_read"] = true;
+        serve({read6, messageJson(5)});
+        testing::await(f.store.sync());
+        QVERIFY(!f.store.messages[0].sameObject(first[0]));
+        QVERIFY(f.store.messages[0].isTrue("is_read"));
+        QVERIFY(f.store.messages[1].sameObject(first[1]));
+        QCOMPARE(writes(), writesAfterFirst + 1);
     }
 
     void keepsFetchedBodiesAndLocalDrafts() {

@@ -4,6 +4,7 @@
 
 #include "http/api_error.h"
 #include "http/json_io.h"
+#include "http/json_text.h"
 #include "http/route_guard.h"
 #include "mail/drafts.h"
 #include "mail/mailboxes.h"
@@ -47,18 +48,31 @@ void messagePage(ServiceContext& context, const httplib::Request& req, httplib::
     auto rows = tx.query(std::string(kMessageSelect) + where +
                              "AND (?2 IS NULL OR m.id < ?2) ORDER BY m.id DESC LIMIT ?3",
                          userId, before, pageSize + 1);
-    nlohmann::json list = nlohmann::json::array();
+    JsonText out;
+    out.beginObject();
+    out.key("messages");
+    out.beginArray();
+    int count = 0;
+    std::int64_t lastId = 0;
     bool more = false;
     while (rows.step()) {
-        if (static_cast<int>(list.size()) == pageSize) {
+        if (count == pageSize) {
             more = true;
             break;
         }
-        list.push_back(
-            messageJson(rows, archive ? MessageView::Archive : MessageView::Synchronised));
+        writeMessageJson(out, rows, archive ? MessageView::Archive : MessageView::Synchronised);
+        lastId = rows.integer(kMessageSelectId);
+        ++count;
     }
-    const nlohmann::json next = more ? list.back()["id"] : nlohmann::json(nullptr);
-    sendJson(res, 200, {{"messages", std::move(list)}, {"next_before", next}});
+    out.endArray();
+    out.key("next_before");
+    if (more) {
+        out.integer(lastId);
+    } else {
+        out.null();
+    }
+    out.endObject();
+    sendJsonText(res, 200, out.take());
 }
 
 void drafts(ServiceContext& context, const httplib::Request& req, httplib::Response& res,
@@ -76,11 +90,16 @@ void changes(ServiceContext& context, const httplib::Request& req, httplib::Resp
         tx.query(std::string(kMessageSelect) + "WHERE m.user_id = ? AND m.synced = 1 AND m.id > ? "
                                                "ORDER BY m.id ASC LIMIT ?",
                  userId, after, kChangesPageSize);
-    nlohmann::json list = nlohmann::json::array();
+    JsonText out;
+    out.beginObject();
+    out.key("messages");
+    out.beginArray();
     while (rows.step()) {
-        list.push_back(messageJson(rows, MessageView::Synchronised));
+        writeMessageJson(out, rows, MessageView::Synchronised);
     }
-    sendJson(res, 200, {{"messages", std::move(list)}});
+    out.endArray();
+    out.endObject();
+    sendJsonText(res, 200, out.take());
 }
 
 bool hasMailAbove(ServiceContext& context, std::int64_t userId, std::int64_t after) {

@@ -29,6 +29,14 @@ void sendJson(httplib::Response& res, int status, const nlohmann::json& body) {
     res.set_header("Cache-Control", "no-store");
 }
 
+void sendJsonText(httplib::Response& res, int status, std::string body) {
+    res.status = status;
+    res.body = std::move(body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
+    res.set_header("Cache-Control", "no-store");
+}
+
 void sendError(httplib::Response& res, int status, std::string_view sentence) {
     sendJson(res, status, {{"error", sentence}});
 }

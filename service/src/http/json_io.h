@@ -10,6 +10,8 @@
 namespace tarnwick::service {
 
 void sendJson(httplib::Response& res, int status, const nlohmann::json& body);
+// A body already written as JSON text (see JsonText).
+void sendJsonText(httplib::Response& res, int status, std::string body);
 
 // {"error": sentence} with the given status.
 void sendError(httplib::Response& res, int status, std::string_view sentence);

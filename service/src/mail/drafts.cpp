@@ -314,7 +314,7 @@ nlohmann::json draftPage(Transaction& tx, std::int64_t userId, std::optional<std
         list.push_back(std::move(draft.record));
         ++count;
     }
-    return {{"drafts", list}, {"next_before", more ? nlohmann::json(lastRow) : nullptr}};
+    return {{"drafts", std::move(list)}, {"next_before", more ? nlohmann::json(lastRow) : nullptr}};
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> dueDrafts(Transaction& tx, std::int64_t now) {

@@ -14,42 +14,82 @@ const char* const kMessageSelect =
     "FROM messages m JOIN mailboxes b ON b.id = m.mailbox_id "
     "JOIN folders f ON f.row = m.folder_row ";
 
-nlohmann::json messageJson(const Statement& row, MessageView view, bool withHtml) {
-    nlohmann::json record = {
-        {"id", row.integer(0)},
-        {"mailbox_id", row.integer(1)},
-        {"address", row.text(2)},
-        {"folder", row.text(3)},
-        {"thread", row.text(6)},
-        {"subject", row.text(7)},
-        {"sender", row.text(8)},
-        {"recipients", row.text(9)},
-        {"cc", row.text(10)},
-        {"preview", row.text(11)},
-        {"body", row.text(12)},
-        {"has_html", row.boolean(13)},
-        {"has_attachments", row.boolean(14)},
-        {"received_at", isoSeconds(row.integer(15))},
-        {"is_read", row.boolean(16)},
-        {"flagged", row.boolean(17)},
-    };
-    if (!row.isNull(18)) {
-        record["snoozed_until"] = isoSeconds(row.integer(18));
-    }
-    if (withHtml) {
-        record["html"] = row.text(19);
-    }
-    if (view != MessageView::Synchronised) {
-        record["folder_name"] = row.text(5);
-        record["ref"] = std::to_string(row.integer(0));
-    }
+namespace {
+
+// Every field of a message as one view shows it, in the order of their keys, which is the
+// order JSON values print them in. Both ways of writing a message go through here.
+template <typename Fields>
+void visitMessage(const Statement& row, MessageView view, bool withHtml, Fields& fields) {
+    const bool located = view != MessageView::Synchronised;
+    fields.text("address", row.text(2));
+    fields.text("body", row.text(12));
+    fields.text("cc", row.text(10));
+    fields.boolean("flagged", row.boolean(17));
+    fields.text("folder", row.text(view == MessageView::SearchResult ? 4 : 3));
     if (view == MessageView::ServerFolder) {
-        record["folder_id"] = row.text(4);
+        fields.text("folder_id", row.text(4));
     }
-    if (view == MessageView::SearchResult) {
-        record["folder"] = row.text(4);
+    if (located) {
+        fields.text("folder_name", row.text(5));
     }
-    return record;
+    fields.boolean("has_attachments", row.boolean(14));
+    fields.boolean("has_html", row.boolean(13));
+    if (withHtml) {
+        fields.text("html", row.text(19));
+    }
+    fields.integer("id", row.integer(0));
+    fields.boolean("is_read", row.boolean(16));
+    fields.integer("mailbox_id", row.integer(1));
+    fields.text("preview", row.text(11));
+    fields.text("received_at", isoSeconds(row.integer(15)));
+    fields.text("recipients", row.text(9));
+    if (located) {
+        fields.text("ref", std::to_string(row.integer(0)));
+    }
+    fields.text("sender", row.text(8));
+    if (!row.isNull(18)) {
+        fields.text("snoozed_until", isoSeconds(row.integer(18)));
+    }
+    fields.text("subject", row.text(7));
+    fields.text("thread", row.text(6));
+}
+
+struct ValueFields {
+    nlohmann::json record = nlohmann::json::object();
+    void text(const char* key, std::string value) { record[key] = std::move(value); }
+    void integer(const char* key, std::int64_t value) { record[key] = value; }
+    void boolean(const char* key, bool value) { record[key] = value; }
+};
+
+struct TextFields {
+    JsonText& out;
+    void text(const char* key, const std::string& value) {
+        out.key(key);
+        out.string(value);
+    }
+    void integer(const char* key, std::int64_t value) {
+        out.key(key);
+        out.integer(value);
+    }
+    void boolean(const char* key, bool value) {
+        out.key(key);
+        out.boolean(value);
+    }
+};
+
+} // namespace
+
+nlohmann::json messageJson(const Statement& row, MessageView view, bool withHtml) {
+    ValueFields fields;
+    visitMessage(row, view, withHtml, fields);
+    return std::move(fields.record);
+}
+
+void writeMessageJson(JsonText& out, const Statement& row, MessageView view) {
+    TextFields fields{out};
+    out.beginObject();
+    visitMessage(row, view, false, fields);
+    out.endObject();
 }
 
 std::int64_t allocateMessageIds(Transaction& tx, std::int64_t userId, std::int64_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/database.h"
+#include "http/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,8 @@ inline constexpr int kMessageSelectId = 0;
 inline constexpr int kMessageSelectReceivedAt = 15;
 
 nlohmann::json messageJson(const Statement& row, MessageView view, bool withHtml = false);
+// The same message written straight into a reply's text, for pages of many messages.
+void writeMessageJson(JsonText& out, const Statement& row, MessageView view);
 
 // Hands out `count` fresh ids from the user's sequence and returns the first.
 std::int64_t allocateMessageIds(Transaction& tx, std::int64_t userId, std::int64_t count = 1);
