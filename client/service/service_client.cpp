@@ -17,12 +17,6 @@ ServiceClient::ServiceClient(QObject* parent)
 }
 
 ServiceClient::~ServiceClient() {
-    // A waiting request resumes through a queued call delivered to its reply. Replies deleted
-    // with the network manager would drop that call, and the coroutines waiting on them would
-    // never end (nor be freed): aborted replies stay until the event loop has delivered it,
-    // and the request that resumes deletes its reply.
-    for (QNetworkReply* reply : std::as_const(m_inFlight))
-        reply->setParent(nullptr);
     close();
 }
 

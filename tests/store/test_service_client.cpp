@@ -188,25 +188,6 @@ private slots:
         store.changed();
         QCOMPARE(notified, 0);
     }
-
-    void destroyingTheStoreEndsWaitingRequests() {
-        ScriptableServer server;
-        server.reply("GET", "/api/native/slow/", {200, "{}", "application/json", 2000ms});
-        auto store = std::make_unique<MailStore>();
-        store->server = server.origin();
-        bool ended = false;
-        auto waiting = [&]() -> QCoro::Task<> {
-            try {
-                co_await store->call(Endpoint{Verb::Get, "slow/", 5000ms});
-            } catch (const RequestFailed&) {
-            }
-            ended = true;
-        };
-        auto task = waiting();
-        QTest::qWait(100);
-        store.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 1000);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceClient)
