@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -30,12 +31,19 @@ struct AttachmentListState {
     RecordList attachments;
 };
 
+struct CountsMemo;
+struct VisibleMemo;
+
 // What the views derive from the store's state and keep between calls. Only client/views
 // reads and fills it, through MailStore::viewCaches().
 struct ViewCaches {
     SearchQuery parsedQuery; // parsed `query`, kept while the text is unchanged
     QString parsedQueryText;
     SearchNarrowing searchNarrowing; // lets typing on skip messages already ruled out
+    // The last counts and visible list with what they were derived from, so that every screen
+    // reading them after one change shares one computation (client/views).
+    std::shared_ptr<CountsMemo> counts;
+    std::shared_ptr<VisibleMemo> visibleList;
 };
 
 // The one object that holds everything the signed-in user sees. Screens read its fields,
