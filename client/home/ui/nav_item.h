@@ -26,6 +26,8 @@ struct NavEntry {
     CountStyle countStyle = CountStyle::Strong;
     bool selected = false;
     int indent = 0;
+
+    bool operator==(const NavEntry& other) const = default;
 };
 
 // One row of the sidebar, 34 high: accent bar and background when selected, icon or dot,
@@ -52,6 +54,7 @@ private:
     int trailingRight() const;
 
     NavEntry m_entry;
+    bool m_entrySet = false;
     QWidget* m_trailing = nullptr;
     bool m_hovered = false;
 };
