@@ -6,6 +6,8 @@
 #include "client/store/mail_store.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -17,6 +19,31 @@ struct CountsMemo {
     quint64 drafts = 0;
 };
 
+namespace {
+
+// Counts per mailbox address. A user has a few mailboxes and mail mostly comes in runs of one
+// mailbox, so a short list tried from the last match on beats hashing every address.
+struct AddressTally {
+    std::vector<std::pair<QByteArray, int>> counts;
+    size_t last = 0;
+
+    void add(QByteArrayView address) {
+        if (last < counts.size() && counts[last].first == address) {
+            ++counts[last].second;
+            return;
+        }
+        for (last = 0; last < counts.size(); ++last) {
+            if (counts[last].first == address) {
+                ++counts[last].second;
+                return;
+            }
+        }
+        counts.emplace_back(address.toByteArray(), 1);
+    }
+};
+
+} // namespace
+
 int MailCounts::unreadOf(const QString& address) const {
     return unreadByAddress.value(address.toUtf8());
 }
@@ -27,6 +54,7 @@ MailCounts countMail(const RecordList& messages, const RecordList& drafts, qint6
     const Key& snoozedUntil = jsonKeys::snoozedUntil;
     MailCounts counts;
     counts.drafts = int(drafts.size());
+    AddressTally tally;
     for (const Record& message : messages) {
         bool snoozed = false;
         if (message.isText(snoozedUntil)) {
@@ -46,9 +74,11 @@ MailCounts countMail(const RecordList& messages, const RecordList& drafts, qint6
         if (message.isFalse(isRead)) {
             ++counts.unread;
             if (message.isText(addressKey))
-                ++counts.unreadByAddress[message.utf8(addressKey).toByteArray()];
+                tally.add(message.utf8(addressKey));
         }
     }
+    for (const auto& [address, count] : tally.counts)
+        counts.unreadByAddress.insert(address, count);
     return counts;
 }
 
