@@ -150,20 +150,19 @@ MessageListModel::Source MessageListModel::currentSource(const RecordList& visib
     source.searchAll = searchAllHolds(m_store);
     source.loadMore = loadMoreHolds(m_store);
     source.day = QDate::currentDate();
-    source.records = drafts ? m_store.drafts : visible;
+    const RecordList& records = drafts ? m_store.drafts : visible;
+    source.records.reserve(records.size());
+    for (const Record& record : records)
+        source.records.push_back(record.identity());
     return source;
 }
 
 bool MessageListModel::sameSource(const Source& a, const Source& b) {
     if (a.folder != b.folder || a.query != b.query || a.liveFolder != b.liveFolder ||
         a.live != b.live || a.searchAll != b.searchAll || a.loadMore != b.loadMore ||
-        a.day != b.day || a.records.size() != b.records.size())
+        a.day != b.day)
         return false;
-    for (size_t i = 0; i < a.records.size(); ++i) {
-        if (!a.records[i].sameObject(b.records[i]))
-            return false;
-    }
-    return true;
+    return a.records == b.records;
 }
 
 void MessageListModel::refresh(const RecordList& visible) {

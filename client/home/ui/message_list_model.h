@@ -65,7 +65,7 @@ private:
         bool searchAll = false;
         bool loadMore = false;
         QDate day;
-        RecordList records;
+        std::vector<const void*> records; // which record objects, in order
     };
     Source currentSource(const RecordList& visible) const;
     static bool sameSource(const Source& a, const Source& b);
