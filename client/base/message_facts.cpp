@@ -3,6 +3,8 @@
 
 #include "client/base/message_time.h"
 
+#include <cstring>
+
 namespace tarnwick {
 namespace {
 
@@ -26,11 +28,21 @@ bool isSnoozed(const Record& message) {
     return isSnoozedAt(message, nowMs());
 }
 
+namespace {
+
+// Every view tests every message's folder name: a comparison the compiler can inline, where
+// comparing with a C string measures the literal and calls out for the bytes.
+template <size_t N> bool isName(QByteArrayView name, const char (&literal)[N]) {
+    return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+} // namespace
+
 bool isInboxFolder(const Record& message) {
     const Key& folder = jsonKeys::folder;
     const QByteArrayView name = message.utf8(folder);
     // One lookup for the usual case; only an empty name needs to know whether it is absent.
-    return name.isEmpty() ? message.kind(folder) == ValueKind::Null : name == "inbox";
+    return name.isEmpty() ? message.kind(folder) == ValueKind::Null : isName(name, "inbox");
 }
 
 bool isInboxAt(const Record& message, qint64 nowMs) {
@@ -43,7 +55,7 @@ bool isInbox(const Record& message) {
 
 bool isSent(const Record& message) {
     const Key& folder = jsonKeys::folder;
-    return message.isText(folder) && message.utf8(folder) == "sent";
+    return message.isText(folder) && isName(message.utf8(folder), "sent");
 }
 
 bool isUnreadAt(const Record& message, qint64 nowMs) {

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <atomic>
 #include <charconv>
 #include <string_view>
 #if defined(__SSE2__)
@@ -16,15 +17,28 @@
 
 namespace tarnwick {
 
+namespace {
+
+std::atomic<quint64> editsOfAllRecords{0};
+
+} // namespace
+
+quint64 recordEdits() {
+    return editsOfAllRecords.load(std::memory_order_relaxed);
+}
+
 Slot& RecordData::slotFor(quint16 key) {
-    for (Slot& slot : fields)
-        if (slot.key == key) {
-            if (slot.kind == ValueKind::Text || slot.kind == ValueKind::Nested)
-                garbage += slot.ref.size;
-            return slot;
-        }
+    if (const Slot* found = find(key)) {
+        Slot& slot = fields[size_t(found - fields.data())];
+        if (slot.kind == ValueKind::Text || slot.kind == ValueKind::Nested)
+            garbage += slot.ref.size;
+        return slot;
+    }
     fields.emplace_back();
     fields.back().key = key;
+    // A record being built gets its layout once it is finished.
+    if (layout)
+        layout = KeyLayout::of(fields);
     return fields.back();
 }
 
@@ -51,7 +65,19 @@ void RecordData::compact() {
     garbage = 0;
 }
 
-Record::Record() : d(std::make_shared<RecordData>()) {}
+Record::Record() : d(std::make_shared<RecordData>()) {
+    d->layout = KeyLayout::empty();
+}
+
+Slot& Record::edit(Key key) {
+    ++d->edits;
+    editsOfAllRecords.fetch_add(1, std::memory_order_relaxed);
+    return d->slotFor(key.id());
+}
+
+quint32 Record::editCount() const {
+    return d->edits;
+}
 
 Record Record::fromJson(const QJsonObject& object) {
     Record record;
@@ -164,7 +190,7 @@ void Record::set(Key key, const QJsonValue& value) {
         if (cbor.isInteger()) {
             setInteger(key, cbor.toInteger());
         } else {
-            Slot& slot = d->slotFor(key.id());
+            Slot& slot = edit(key);
             slot.kind = ValueKind::Double;
             slot.f64 = value.toDouble();
         }
@@ -184,29 +210,29 @@ void Record::set(Key key, const QJsonValue& value) {
 
 void Record::setText(Key key, const QString& value) {
     QByteArray utf8 = value.toUtf8();
-    d->storeBytes(d->slotFor(key.id()), ValueKind::Text, utf8.constData(), utf8.size());
+    d->storeBytes(edit(key), ValueKind::Text, utf8.constData(), utf8.size());
 }
 
 void Record::setInteger(Key key, qint64 value) {
-    Slot& slot = d->slotFor(key.id());
+    Slot& slot = edit(key);
     slot.kind = ValueKind::Integer;
     slot.i64 = value;
 }
 
 void Record::setBool(Key key, bool value) {
-    Slot& slot = d->slotFor(key.id());
+    Slot& slot = edit(key);
     slot.kind = value ? ValueKind::True : ValueKind::False;
     slot.i64 = 0;
 }
 
 void Record::setNull(Key key) {
-    Slot& slot = d->slotFor(key.id());
+    Slot& slot = edit(key);
     slot.kind = ValueKind::Null;
     slot.i64 = 0;
 }
 
 void Record::setNested(Key key, QByteArrayView compactJson) {
-    d->storeBytes(d->slotFor(key.id()), ValueKind::Nested, compactJson.data(), compactJson.size());
+    d->storeBytes(edit(key), ValueKind::Nested, compactJson.data(), compactJson.size());
 }
 
 void Record::remove(Key key) {
@@ -217,6 +243,9 @@ void Record::remove(Key key) {
         if (it->kind == ValueKind::Text || it->kind == ValueKind::Nested)
             d->garbage += it->ref.size;
         fields.erase(it);
+        d->layout = KeyLayout::of(fields);
+        ++d->edits;
+        editsOfAllRecords.fetch_add(1, std::memory_order_relaxed);
         return;
     }
 }
@@ -297,6 +326,7 @@ Record Record::copy() const {
     data->fields = d->fields;
     data->text = d->text;
     data->garbage = d->garbage;
+    data->layout = d->layout;
     if (data->garbage > 0)
         data->compact();
     return Record(std::move(data));
@@ -401,6 +431,7 @@ Record RecordBuilder::finish() {
     // The texts were appended one by one, so the buffer grew in steps; a large mailbox would
     // keep all that spare room for its lifetime. Shrinking in place costs no copy.
     m_data->text.squeeze();
+    m_data->layout = KeyLayout::of(m_data->fields);
     Record record(std::move(m_data));
     m_data = std::make_shared<RecordData>();
     return record;

@@ -37,6 +37,7 @@ private:
 enum class ValueKind : quint8 { Null, False, True, Integer, Double, Text, Nested };
 
 struct RecordData;
+struct Slot;
 
 // A string-keyed JSON object shared by reference: copies of a Record are the same object,
 // so a key set through one copy is seen through every other. Texts are held as UTF-8.
@@ -79,6 +80,9 @@ public:
 
     Record copy() const; // a new object with the same contents
     bool sameObject(const Record& other) const { return d == other.d; }
+    // How many times this record was changed: a screen that saw a count redraws the record
+    // only when it moved on.
+    quint32 editCount() const;
     const void* identity() const { return d.get(); }
     // Two records with the same keys and values, in any key order.
     bool sameContent(const Record& other) const;
@@ -92,12 +96,17 @@ public:
 
 private:
     explicit Record(std::shared_ptr<RecordData> data) : d(std::move(data)) {}
+    Slot& edit(Key key); // the slot to change, counted as an edit
     std::shared_ptr<const void> derivedSlot() const;
     friend class RecordBuilder;
     std::shared_ptr<RecordData> d;
 };
 
 using RecordList = std::vector<Record>;
+
+// How many record changes this process has made in all: what was derived from records at one
+// count still holds while the count stays.
+quint64 recordEdits();
 
 // A JSON value whose shape was not the one expected (for example a list of lists where a list
 // of maps belongs).

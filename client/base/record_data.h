@@ -22,13 +22,34 @@ struct Slot {
     Slot() : i64(0) {}
 };
 
+// Where each key of records with the same keys in the same order sits. Records of one shape
+// (every message of a mailbox, say) share one layout, so finding a key is one table read and a
+// record carries only a pointer. Layouts are few and live as long as the process.
+struct KeyLayout {
+    static constexpr quint8 noSlot = 0xFF;
+    std::vector<quint16> keys;  // in slot order
+    std::vector<quint8> slotOf; // by key id, up to the largest id of `keys`; noSlot if absent
+
+    int slot(quint16 key) const { return key < slotOf.size() ? slotOf[key] : noSlot; }
+    // The shared layout of these slots' keys, or null where a layout would not pay: very many
+    // keys, a rarely used key with a large id, or more shapes than any mail has.
+    static const KeyLayout* of(const std::vector<Slot>& fields);
+    static const KeyLayout* empty();
+};
+
 struct RecordData {
-    std::vector<Slot> fields; // insertion order
-    QByteArray text;          // UTF-8 of every text and nested value
-    qsizetype garbage = 0;    // bytes of text no slot points at any more
+    std::vector<Slot> fields;          // insertion order
+    QByteArray text;                   // UTF-8 of every text and nested value
+    quint32 garbage = 0;               // bytes of text no slot points at any more
+    quint32 edits = 0;                 // changes since the record was made
+    const KeyLayout* layout = nullptr; // null: `find` walks the slots
     mutable std::shared_ptr<const void> derived;
 
     const Slot* find(quint16 key) const {
+        if (layout) {
+            const int at = layout->slot(key);
+            return at == KeyLayout::noSlot ? nullptr : &fields[size_t(at)];
+        }
         for (const Slot& slot : fields)
             if (slot.key == key)
                 return &slot;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tarnwick {
@@ -32,6 +33,9 @@ struct AttachmentListState {
     RecordList attachments;
 };
 
+struct CountsMemo;
+struct VisibleMemo;
+
 // What the views derive from the store's state and keep between calls. Only client/views
 // reads and fills it, through MailStore::viewCaches().
 struct ViewCaches {
@@ -39,6 +43,10 @@ struct ViewCaches {
     QString parsedQueryText;
     SearchNarrowing searchNarrowing; // lets typing on skip messages already ruled out
     SearchIndexer searchIndexer;     // finds the words of a search without scanning every text
+    // The last counts and visible list with what they were derived from, so that every screen
+    // reading them after one change shares one computation (client/views).
+    std::shared_ptr<CountsMemo> counts;
+    std::shared_ptr<VisibleMemo> visibleList;
 };
 
 // The one object that holds everything the signed-in user sees. Screens read its fields,

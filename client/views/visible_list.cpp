@@ -6,6 +6,7 @@
 #include "client/search/search_match.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
+#include "client/views/mail_counts.h"
 #include "client/views/search_text.h"
 
 #include <algorithm>
@@ -24,9 +25,17 @@ const Key& snoozedUntilKey() {
 }
 
 std::optional<Record> findById(const RecordList& list, qint64 id) {
-    for (const Record& message : list)
-        if (message.integer(idKey()) == id)
-            return message;
+    // The selected message is looked up after every change and mostly stays where it was, so
+    // the place it was last found is tried first. Ids are unique within a list.
+    thread_local size_t lastFound = 0;
+    if (lastFound < list.size() && list[lastFound].integer(idKey()) == id)
+        return list[lastFound];
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].integer(idKey()) == id) {
+            lastFound = i;
+            return list[i];
+        }
+    }
     return std::nullopt;
 }
 
@@ -188,23 +197,12 @@ void choose(MailStore& store, std::optional<qint64> id) {
 }
 
 int unreadCount(const MailStore& store, const std::optional<QString>& address) {
-    const Key& addressKey = jsonKeys::address;
-    const qint64 now = nowMs();
-    const QByteArray wanted = address ? address->toUtf8() : QByteArray();
-    return int(
-        std::count_if(store.messages.begin(), store.messages.end(), [&](const Record& message) {
-            if (address && !(message.isText(addressKey) && message.utf8(addressKey) == wanted))
-                return false;
-            return isUnreadAt(message, now);
-        }));
+    const MailCounts& counts = mailCounts(store);
+    return address ? counts.unreadOf(*address) : counts.unread;
 }
 
 int flaggedCount(const MailStore& store) {
-    const qint64 now = nowMs();
-    return int(
-        std::count_if(store.messages.begin(), store.messages.end(), [&](const Record& message) {
-            return isFlagged(message) && isInboxAt(message, now);
-        }));
+    return mailCounts(store).flagged;
 }
 
 } // namespace tarnwick

@@ -94,6 +94,54 @@ private slots:
         QVERIFY(record.sameContent(*Record::parse(R"({"flags":[1,2],"subject":"last"})")));
     }
 
+    // Records of one shape share where their keys sit; every way of changing a record's keys
+    // must leave each key finding its own value, and a record beyond what a shared table
+    // holds must still find every key.
+    void keysFindTheirValuesAfterEveryChangeOfShape() {
+        Record a = *Record::parse(R"({"id":1,"subject":"one","is_read":false})");
+        Record b = *Record::parse(R"({"subject":"two","id":2,"is_read":true})");
+        QCOMPARE(a.integer("id"), 1);
+        QCOMPARE(b.integer("id"), 2);
+        QCOMPARE(b.text("subject"), QStringLiteral("two"));
+        a.setText("snoozed_until", "2030-01-01T00:00:00Z"); // a new key
+        a.remove("subject");                                // a key gone from the middle
+        QVERIFY(!a.contains("subject"));
+        QCOMPARE(a.integer("id"), 1);
+        QVERIFY(a.isFalse("is_read"));
+        QCOMPARE(a.text("snoozed_until"), QStringLiteral("2030-01-01T00:00:00Z"));
+        QCOMPARE(a.toJsonText(),
+                 QByteArray(R"({"id":1,"is_read":false,"snoozed_until":"2030-01-01T00:00:00Z"})"));
+        Record c = a.copy();
+        c.setBool("is_read", true);
+        QVERIFY(c.isTrue("is_read"));
+        QVERIFY(a.isFalse("is_read"));
+        QVERIFY(!b.contains("snoozed_until"));
+
+        Record wide;
+        for (int i = 0; i < 300; ++i)
+            wide.setInteger(Key(QStringLiteral("wide_key_%1").arg(i)), i);
+        wide.remove("wide_key_0");
+        QCOMPARE(wide.size(), 299);
+        for (int i = 1; i < 300; ++i)
+            QCOMPARE(wide.integer(Key(QStringLiteral("wide_key_%1").arg(i))), i);
+        QVERIFY(!wide.contains("wide_key_0"));
+        QVERIFY(!wide.contains("id"));
+    }
+
+    void editsAreCountedPerRecordAndInAll() {
+        Record record = *Record::parse(R"({"id":1,"is_read":false})");
+        Record other = *Record::parse(R"({"id":2})");
+        const quint32 before = record.editCount();
+        const quint64 allBefore = recordEdits();
+        record.setBool("is_read", true);
+        record.remove("id");
+        record.remove("absent"); // nothing to change
+        QCOMPARE(record.editCount(), before + 2);
+        QCOMPARE(recordEdits(), allBefore + 2);
+        QCOMPARE(other.editCount(), quint32(0));
+        QCOMPARE(record.copy().integer("id"), std::nullopt);
+    }
+
     void rowsReadListsOfMaps() {
         auto reply = Record::parse(R"({"items":[{"id":1},{"id":2}],"bad":[[1]],"word":"x"})");
         QCOMPARE(rows(*reply, "absent").size(), size_t(0));

@@ -189,6 +189,28 @@ private slots:
         QVERIFY(sidebar->item("mailbox:box2@x.org")->entry().selected);
     }
 
+    // A change of counts sets them on the rows there are: the sidebar keeps its row widgets,
+    // and a row whose count stayed is not painted again.
+    void sidebarCountsChangeInPlace() {
+        m_store->messages[1].setText("address", "box1@x.org");
+        MailHome& home = showHome(1200);
+        Sidebar* sidebar = home.sidebar();
+        NavItem* unread = sidebar->item("Unread");
+        NavItem* box = sidebar->item("mailbox:box1@x.org");
+        QCOMPARE(box->entry().count, 1);
+        m_store->messages[1].setBool("is_read", true);
+        m_store->changed();
+        QCOMPARE(sidebar->item("Unread"), unread);
+        QCOMPARE(unread->entry().count, 2);
+        QCOMPARE(sidebar->item("mailbox:box1@x.org"), box);
+        QCOMPARE(box->entry().count, 0);
+        QCOMPARE(accessibleName(box), QStringLiteral("box1@x.org"));
+        m_store->messages.insert(m_store->messages.begin(), message(4, 0));
+        m_store->changed();
+        QCOMPARE(unread->entry().count, 3);
+        QCOMPARE(sidebar->item("Unread"), unread);
+    }
+
     // The account menu's address and the sync spinner are drawn in colours that show.
     void topBarColours() {
         applyTheme(Brightness::light); // the app's style sheet, as the window applies it

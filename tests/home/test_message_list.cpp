@@ -169,8 +169,10 @@ private slots:
         QVERIFY(pane.showsSearchAllButton());
     }
 
-    // A change to a record the list already shows repaints; a changed list resets.
-    void changedRecordRepaintsChangedListResets() {
+    // A change within the view touches only its rows: a changed record repaints its row, an
+    // arrival or a departure inserts or removes rows, and the scroll position and selection
+    // stay. Another search shows another list and resets.
+    void changesTouchOnlyTheirRows() {
         MailStore store;
         for (int i = 200; i > 0; --i)
             store.messages.push_back(message(i, isoDaysAgo(0)));
@@ -178,23 +180,52 @@ private slots:
         pane.resize(400, 600);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        choose(store, 150); // the list scrolls to it
+        pane.refresh();
         QScrollBar* scroll = pane.view()->verticalScrollBar();
-        scroll->setValue(scroll->maximum() / 2);
         const int position = scroll->value();
         QVERIFY(position > 0);
+        auto selectedIds = [&] {
+            QList<qint64> ids;
+            for (const QModelIndex& index : pane.view()->selectionModel()->selectedIndexes())
+                ids << index.data(MessageListModel::IdRole).toLongLong();
+            return ids;
+        };
+        QCOMPARE(selectedIds(), QList<qint64>{150});
 
         QSignalSpy resets(pane.model(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(pane.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserts(pane.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(pane.model(), &QAbstractItemModel::rowsRemoved);
         store.messages[10].setBool("is_read", false);
         pane.refresh();
-        QCOMPARE(resets.count(), 0);
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(scroll->value(), position);
+        const int changedRow = pane.model()->rowOfMessage(190);
+        QCOMPARE(changes[0][0].toModelIndex().row(), changedRow);
+        QCOMPARE(changes[0][1].toModelIndex().row(), changedRow);
+        pane.refresh(); // nothing changed since: nothing repainted
+        QCOMPARE(changes.count(), 1);
 
         store.messages.insert(store.messages.begin(), message(500, isoDaysAgo(0)));
         pane.refresh();
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 1);
         QCOMPARE(pane.model()->entry(1).record.integer("id"), 500);
+        store.messages.erase(store.messages.begin() + 20, store.messages.begin() + 23);
+        store.messages.erase(store.messages.begin() + 100);
+        pane.refresh();
+        QCOMPARE(removals.count(), 2);
+        QCOMPARE(pane.model()->rowCount(), 1 + 200 + 1 - 4);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(selectedIds(), QList<qint64>{150});
+        QCOMPARE(scroll->value(), position);
+        const std::vector<ListEntry> rebuilt = listEntries(store, visible(store));
+        QCOMPARE(pane.model()->entries().size(), rebuilt.size());
+        for (size_t i = 0; i < rebuilt.size(); ++i)
+            QVERIFY(pane.model()->entry(int(i)).record.sameObject(rebuilt[i].record));
+
+        search(store, "Subject 1");
+        pane.refresh();
+        QCOMPARE(resets.count(), 1);
     }
 
     void rowsReadAsOneSentence() {

@@ -7,6 +7,7 @@
 #include "tests/support/await.h"
 #include "tests/support/store_fixture.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
@@ -224,8 +225,8 @@ private slots:
         QDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window.findChild<QDialog*>()) != nullptr);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Translate messages to"));
-        QFrame* spanish = nullptr;
-        for (QFrame* row : dialog->findChildren<QFrame*>()) {
+        QAbstractButton* spanish = nullptr;
+        for (QAbstractButton* row : dialog->findChildren<QAbstractButton*>()) {
             if (row->accessibleName() == QStringLiteral("Spanish"))
                 spanish = row;
         }

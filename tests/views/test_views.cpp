@@ -1,7 +1,11 @@
 #include "client/base/message_facts.h"
+#include "client/base/message_time.h"
 #include "client/store/combined_views.h"
 #include "client/store/mail_store.h"
+#include "client/views/mail_counts.h"
+#include "client/views/search_text.h"
 #include "client/views/visible_list.h"
+#include "client/views/visible_memo.h"
 #include "tests/support/fakes.h"
 #include "tests/support/message_fixtures.h"
 
@@ -164,6 +168,99 @@ private slots:
         QVERIFY(findMessage(store, 1)->sameObject(store.messages[0]));
         QTEST(findMessage(store, -1).has_value(), "found");
         QVERIFY(!findMessage(store, 2));
+    }
+
+    // The counts are kept between changes and shared: after every kind of change they must be
+    // what counting afresh gives, including changes no notification announced (a snooze that
+    // ended, a record replaced by another in its place).
+    void countsFollowEveryChange() {
+        MailStore store;
+        store.messages = {
+            message(R"({"id":1,"address":"ann@x.org","folder":"inbox","is_read":false})"),
+            message(R"({"id":2,"address":"ann@x.org","is_read":true,"flagged":true})"),
+            message(R"({"id":3,"address":"bob@x.org","is_read":false,"flagged":true})"),
+            message(R"({"id":4,"address":"bob@x.org","folder":"sent","is_read":false})"),
+        };
+        store.drafts = {message(R"({"id":"a","local":true})")};
+        const Record arrival =
+            message(R"({"id":5,"address":"bob@x.org","is_read":false,"flagged":true})");
+        const Record readCopy =
+            message(R"({"id":5,"address":"bob@x.org","is_read":true,"flagged":true})");
+        auto byId = [&](qint64 id) { return *findMessage(store, id); };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+            int unread, flagged, snoozed, drafts, ann, bob;
+        };
+        const std::vector<Step> steps{
+            {"start", [] {}, 2, 2, 0, 1, 1, 1},
+            {"read", [&] { byId(1).setBool("is_read", true); }, 1, 2, 0, 1, 0, 1},
+            {"unread", [&] { byId(2).setBool("is_read", false); }, 2, 2, 0, 1, 1, 1},
+            {"unflagged", [&] { byId(3).setBool("flagged", false); }, 2, 1, 0, 1, 1, 1},
+            {"archived", [&] { byId(2).setText("folder", "archive"); }, 1, 0, 0, 1, 0, 1},
+            {"moved out", [&] { store.messages.erase(store.messages.begin() + 2); }, 0, 0, 0, 1, 0,
+             0},
+            {"arrived", [&] { store.messages.insert(store.messages.begin(), arrival); }, 1, 1, 0, 1,
+             0, 1},
+            {"draft saved", [&] { store.drafts.push_back(message(R"({"id":"b"})")); }, 1, 1, 0, 2,
+             0, 1},
+            {"snoozed", [&] { byId(5).setText("snoozed_until", "2025-06-10T13:00:00Z"); }, 0, 0, 1,
+             2, 0, 0},
+            {"woken by the clock",
+             [&] { fakes.clock->current = QDateTime(QDate(2025, 6, 10), QTime(13, 0), Qt::UTC); },
+             1, 1, 0, 2, 0, 1},
+            {"clock turned back", [&] { fakes.clock->current = fakes.clock->current.addSecs(-1); },
+             0, 0, 1, 2, 0, 0},
+            {"replaced in place", [&] { store.messages[0] = readCopy; }, 0, 1, 0, 2, 0, 0},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            const MailCounts& kept = mailCounts(store);
+            const MailCounts fresh = countMail(store.messages, store.drafts, nowMs());
+            const auto figures = [&](const MailCounts& counts) {
+                return QList<int>{counts.unread,
+                                  counts.flagged,
+                                  counts.snoozed,
+                                  counts.drafts,
+                                  counts.unreadOf("ann@x.org"),
+                                  counts.unreadOf("bob@x.org")};
+            };
+            const QList<int> expected{step.unread, step.flagged, step.snoozed,
+                                      step.drafts, step.ann,     step.bob};
+            QCOMPARE(std::pair(QString(step.name), figures(fresh)),
+                     std::pair(QString(step.name), expected));
+            QCOMPARE(std::pair(QString(step.name), figures(kept)),
+                     std::pair(QString(step.name), expected));
+            QCOMPARE(unreadCount(store), step.unread);
+            QCOMPARE(flaggedCount(store), step.flagged);
+        }
+    }
+
+    // The visible list is computed once per change: every reader shares it until the mail, the
+    // view, the search text or the clock (across a snooze's end) moves on.
+    void visibleListIsSharedUntilItsSourcesChange() {
+        MailStore store;
+        store.messages = {message(R"({"id":1,"is_read":false,"subject":"Plans"})"),
+                          message(R"({"id":2,"snoozed_until":"2025-06-10T12:30:00Z"})")};
+        auto first = visibleNow(store);
+        QCOMPARE(visibleNow(store), first);
+        QCOMPARE(idsOf(*first), (QList<qint64>{1}));
+        store.changed(); // a notification alone changes nothing
+        QCOMPARE(visibleNow(store), first);
+
+        fakes.clock->current = fakes.clock->current.addSecs(30 * 60);
+        auto woken = visibleNow(store);
+        QCOMPARE(idsOf(*woken), (QList<qint64>{2, 1}));
+
+        chooseFolder(store, ViewKind::Unread);
+        QCOMPARE(idsOf(*visibleNow(store)), (QList<qint64>{1}));
+        store.messages[0].setBool("is_read", true);
+        QVERIFY(visibleNow(store)->empty());
+
+        chooseFolder(store, ViewKind::AllInboxes);
+        search(store, "plans");
+        QCOMPARE(idsOf(*visibleNow(store)), (QList<qint64>{1}));
+        QCOMPARE(idsOf(*visibleNow(store)), idsOf(visible(store)));
     }
 
     void countsUnsyncedDrafts() {

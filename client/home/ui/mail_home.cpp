@@ -33,6 +33,7 @@
 #include "client/theme/ui/theme.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
+#include "client/views/visible_memo.h"
 #include "client/widgets/tab_order.h"
 #include "client/window/message_windows.h"
 
@@ -91,10 +92,20 @@ MailHome::MailHome(MailStore& store, QWidget* parent) : QWidget(parent), m_store
     arrange(homeLayoutFor(width()));
     redraw();
     // Tab follows the screen from top left to bottom right. Queued, so it runs after every
-    // part of the screen has rebuilt its controls for the same change.
-    connect(
-        &m_store, &MailStore::storeChanged, this, [this] { followLayoutInTabOrder(this); },
-        Qt::QueuedConnection);
+    // part of the screen has rebuilt its controls for the same change, and once for all the
+    // changes of one turn of the event loop.
+    connect(&m_store, &MailStore::storeChanged, this, [this] {
+        if (m_tabOrderQueued)
+            return;
+        m_tabOrderQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_tabOrderQueued = false;
+                followLayoutInTabOrder(this);
+            },
+            Qt::QueuedConnection);
+    });
     followLayoutInTabOrder(this);
 }
 
@@ -381,7 +392,8 @@ void MailHome::searchAll() {
 void MailHome::moveSelection(int step) {
     if (m_store.folder.kind == ViewKind::Drafts)
         return;
-    const RecordList visible = tarnwick::visible(m_store);
+    const std::shared_ptr<const RecordList> shown = visibleNow(m_store);
+    const RecordList& visible = *shown;
     if (visible.empty())
         return;
     int position = -1;

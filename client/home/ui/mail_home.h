@@ -118,6 +118,7 @@ private:
     std::optional<LastTap> m_lastTap;
     bool m_foreground = true;
     QTimer m_refreshTimer;
+    bool m_tabOrderQueued = false; // the tab order is to follow the screen again
 
     TopBar* m_topBar = nullptr;
     QPointer<SearchField> m_search;

@@ -8,6 +8,10 @@
 #include "client/home/ui/message_row_text.h"
 #include "client/store/mail_store.h"
 
+#include <QSet>
+
+#include <unordered_set>
+
 namespace tarnwick {
 namespace {
 
@@ -44,16 +48,54 @@ const Record& noRecord() {
     return none;
 }
 
-bool sameEntries(const std::vector<ListEntry>& a, const std::vector<ListEntry>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind || !a[i].record.sameObject(b[i].record) ||
-            a[i].heading != b[i].heading)
-            return false;
-    }
-    return true;
+bool hasRecord(const ListEntry& entry) {
+    return entry.kind == EntryKind::Message || entry.kind == EntryKind::Draft;
 }
+
+bool sameEntry(const ListEntry& a, const ListEntry& b) {
+    return a.kind == b.kind && a.record.sameObject(b.record) && a.heading == b.heading;
+}
+
+// Which entries a list holds, to tell a row that left or arrived from one that moved.
+class EntrySet {
+public:
+    EntrySet(const std::vector<ListEntry>& entries, size_t from, size_t to) {
+        m_records.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            const ListEntry& entry = entries[i];
+            if (hasRecord(entry))
+                m_records.insert(entry.record.identity());
+            else if (entry.kind == EntryKind::Heading)
+                m_headings.insert(entry.heading);
+            else
+                m_others.insert(int(entry.kind));
+        }
+    }
+    bool holds(const ListEntry& entry) const {
+        if (hasRecord(entry))
+            return m_records.count(entry.record.identity()) > 0;
+        if (entry.kind == EntryKind::Heading)
+            return m_headings.contains(entry.heading);
+        return m_others.contains(int(entry.kind));
+    }
+
+private:
+    std::unordered_set<const void*> m_records;
+    QSet<QString> m_headings;
+    QSet<int> m_others;
+};
+
+// One step from the old entries to the new: remove `count` rows, or insert `count` rows taken
+// from the new entries, at `row`.
+struct RowStep {
+    bool insert;
+    int row;
+    int count;
+    size_t from; // the first new entry inserted
+};
+
+// More runs than this and the change is no longer "a few rows": a reset costs less.
+constexpr size_t maxRowSteps = 32;
 
 } // namespace
 
@@ -100,20 +142,27 @@ MessageListModel::MessageListModel(MailStore& store, QObject* parent)
 
 MessageListModel::Source MessageListModel::currentSource(const RecordList& visible) const {
     const bool drafts = m_store.folder.kind == ViewKind::Drafts;
-    return {m_store.folder,          m_store.liveFolder.has_value(),
-            searchAllHolds(m_store), loadMoreHolds(m_store),
-            QDate::currentDate(),    drafts ? m_store.drafts : visible};
+    Source source;
+    source.folder = m_store.folder;
+    source.query = m_store.query;
+    source.liveFolder = m_store.liveFolder ? m_store.liveFolder->identity() : nullptr;
+    source.live = m_store.liveFolder.has_value();
+    source.searchAll = searchAllHolds(m_store);
+    source.loadMore = loadMoreHolds(m_store);
+    source.day = QDate::currentDate();
+    const RecordList& records = drafts ? m_store.drafts : visible;
+    source.records.reserve(records.size());
+    for (const Record& record : records)
+        source.records.push_back(record.identity());
+    return source;
 }
 
 bool MessageListModel::sameSource(const Source& a, const Source& b) {
-    if (a.folder != b.folder || a.live != b.live || a.searchAll != b.searchAll ||
-        a.loadMore != b.loadMore || a.day != b.day || a.records.size() != b.records.size())
+    if (a.folder != b.folder || a.query != b.query || a.liveFolder != b.liveFolder ||
+        a.live != b.live || a.searchAll != b.searchAll || a.loadMore != b.loadMore ||
+        a.day != b.day)
         return false;
-    for (size_t i = 0; i < a.records.size(); ++i) {
-        if (!a.records[i].sameObject(b.records[i]))
-            return false;
-    }
-    return true;
+    return a.records == b.records;
 }
 
 void MessageListModel::refresh(const RecordList& visible) {
@@ -121,22 +170,122 @@ void MessageListModel::refresh(const RecordList& visible) {
     // The same records in the same order (and the same day, so the headings hold): only a
     // record's contents can have changed.
     if (m_source && sameSource(*m_source, source)) {
-        if (!m_entries.empty())
-            emit dataChanged(index(0), index(int(m_entries.size()) - 1));
+        repaintEdited();
         return;
     }
+    // Another view or search shows another list, seen from its top.
+    const bool sameView = m_source && m_source->folder == source.folder &&
+                          m_source->query == source.query &&
+                          m_source->liveFolder == source.liveFolder;
     m_source = std::move(source);
     std::vector<ListEntry> next = listEntries(m_store, visible);
-    if (sameEntries(m_entries, next)) {
-        // Records are shared and change in place; what changed is unknown, and a change of
-        // the whole range repaints only the rows on screen.
-        if (!m_entries.empty())
-            emit dataChanged(index(0), index(int(m_entries.size()) - 1));
-        return;
-    }
+    if (sameView && moveTo(next))
+        repaintEdited();
+    else
+        replaceAll(std::move(next));
+}
+
+void MessageListModel::replaceAll(std::vector<ListEntry> next) {
     beginResetModel();
     m_entries = std::move(next);
+    m_shownEdits.resize(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_shownEdits[i] = m_entries[i].record.editCount();
+    m_shownAllEdits = recordEdits();
     endResetModel();
+}
+
+bool MessageListModel::moveTo(const std::vector<ListEntry>& next) {
+    const std::vector<ListEntry>& old = m_entries;
+    // Rows that stay at the start and the end are the same objects: only the middle is read.
+    size_t head = 0;
+    while (head < old.size() && head < next.size() && sameEntry(old[head], next[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < old.size() - head && tail < next.size() - head &&
+           sameEntry(old[old.size() - 1 - tail], next[next.size() - 1 - tail]))
+        ++tail;
+    const size_t oldEnd = old.size() - tail;
+    const size_t nextEnd = next.size() - tail;
+    const EntrySet inOld(old, head, oldEnd);
+    const EntrySet inNext(next, head, nextEnd);
+
+    std::vector<RowStep> steps;
+    size_t i = head;
+    size_t j = head;
+    const auto addStep = [&](bool insert, size_t count) {
+        steps.push_back({insert, int(j), int(count), j});
+        return steps.size() <= maxRowSteps;
+    };
+    while (i < oldEnd || j < nextEnd) {
+        if (i < oldEnd && j < nextEnd && sameEntry(old[i], next[j])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (i < oldEnd && (j == nextEnd || !inNext.holds(old[i]))) {
+            size_t run = 1;
+            while (i + run < oldEnd && !inNext.holds(old[i + run]))
+                ++run;
+            if (!addStep(false, run))
+                return false;
+            i += run;
+        } else if (j < nextEnd && (i == oldEnd || !inOld.holds(next[j]))) {
+            size_t run = 1;
+            while (j + run < nextEnd && !inOld.holds(next[j + run]))
+                ++run;
+            if (!addStep(true, run))
+                return false;
+            j += run;
+        } else {
+            return false; // a row moved
+        }
+    }
+    for (const RowStep& step : steps) {
+        const auto at = ptrdiff_t(step.row);
+        if (step.insert) {
+            beginInsertRows({}, step.row, step.row + step.count - 1);
+            const auto first = next.begin() + ptrdiff_t(step.from);
+            m_entries.insert(m_entries.begin() + at, first, first + step.count);
+            std::vector<quint32> edits;
+            for (auto it = first; it != first + step.count; ++it)
+                edits.push_back(it->record.editCount());
+            m_shownEdits.insert(m_shownEdits.begin() + at, edits.begin(), edits.end());
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, step.row, step.row + step.count - 1);
+            m_entries.erase(m_entries.begin() + at, m_entries.begin() + at + step.count);
+            m_shownEdits.erase(m_shownEdits.begin() + at, m_shownEdits.begin() + at + step.count);
+            endRemoveRows();
+        }
+    }
+    return true;
+}
+
+void MessageListModel::repaintEdited() {
+    const quint64 edits = recordEdits();
+    if (edits == m_shownAllEdits)
+        return; // no record anywhere changed
+    m_shownAllEdits = edits;
+    std::vector<std::pair<int, int>> runs; // first and last row of each run of changed rows
+    for (size_t row = 0; row < m_entries.size(); ++row) {
+        if (!hasRecord(m_entries[row]))
+            continue;
+        const quint32 now = m_entries[row].record.editCount();
+        if (now == m_shownEdits[row])
+            continue;
+        m_shownEdits[row] = now;
+        if (!runs.empty() && runs.back().second == int(row) - 1)
+            runs.back().second = int(row);
+        else
+            runs.emplace_back(int(row), int(row));
+    }
+    if (runs.size() > maxRowSteps) {
+        emit dataChanged(index(runs.front().first), index(runs.back().second));
+        return;
+    }
+    for (const auto& [first, last] : runs)
+        emit dataChanged(index(first), index(last));
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const {
@@ -186,10 +335,19 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
 
 int MessageListModel::rowOfMessage(qint64 id) const {
     static const Key idKey("id");
-    for (size_t row = 0; row < m_entries.size(); ++row) {
+    const auto holds = [&](size_t row) {
         const ListEntry& item = m_entries[row];
-        if (item.kind == EntryKind::Message && item.record.integer(idKey) == id)
+        return item.kind == EntryKind::Message && item.record.integer(idKey) == id;
+    };
+    // The selection is looked up after every change, and mostly stays in its row.
+    if (auto [lastId, lastRow] = m_lastFound;
+        lastId == id && lastRow >= 0 && size_t(lastRow) < m_entries.size() && holds(lastRow))
+        return lastRow;
+    for (size_t row = 0; row < m_entries.size(); ++row) {
+        if (holds(row)) {
+            m_lastFound = {id, int(row)};
             return int(row);
+        }
     }
     return -1;
 }

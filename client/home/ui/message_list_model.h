@@ -33,8 +33,9 @@ bool loadMoreHolds(const MailStore& store);
 bool searchAllHolds(const MailStore& store);
 
 // The message list as a model over the store's current view. A notification that leaves the
-// list's records and order as they were only repaints, so scroll position, keyboard focus
-// and hover stay; any other change resets the model.
+// view and search as they were changes only the rows it touched: rows of changed records are
+// repainted, arrivals inserted and departures removed, so the scroll position, selection,
+// keyboard focus and hover stay. Another view or search text resets the model.
 class MessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -58,18 +59,29 @@ private:
     // What the entries were built from, so an unchanged list is not walked again.
     struct Source {
         View folder;
+        QString query;
+        const void* liveFolder = nullptr;
         bool live = false;
         bool searchAll = false;
         bool loadMore = false;
         QDate day;
-        RecordList records;
+        std::vector<const void*> records; // which record objects, in order
     };
     Source currentSource(const RecordList& visible) const;
     static bool sameSource(const Source& a, const Source& b);
+    // Turns the entries into `next` by removing and inserting runs of rows; false, with nothing
+    // changed, when the change is not a few such runs (a reorder, or most rows replaced).
+    bool moveTo(const std::vector<ListEntry>& next);
+    void replaceAll(std::vector<ListEntry> next);
+    // Repaints the rows whose records changed since they were last shown.
+    void repaintEdited();
 
     MailStore& m_store;
     std::vector<ListEntry> m_entries;
+    std::vector<quint32> m_shownEdits; // each row's record edit count when last shown
+    quint64 m_shownAllEdits = 0;       // `recordEdits()` when the rows were last compared
     std::optional<Source> m_source;
+    mutable std::pair<qint64, int> m_lastFound{0, -1}; // the last row found by id
 };
 
 // One sentence for a screen reader: who, what, when, and whether unread or flagged.

@@ -8,7 +8,7 @@
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/theme/ui/theme_style.h"
-#include "client/views/visible_list.h"
+#include "client/views/visible_memo.h"
 #include "client/widgets/busy_spinner.h"
 
 #include <QItemSelectionModel>
@@ -132,11 +132,17 @@ void MessageListPane::setCompactSearch(SearchField* field) {
 }
 
 void MessageListPane::refresh() {
-    const RecordList visible = tarnwick::visible(m_store);
+    const std::shared_ptr<const RecordList> visible = visibleNow(m_store);
     m_title->setText(listTitle(m_store));
-    m_summary->setText(listSummary(m_store, visible));
+    // The summary counts the list's unread mail: counted again only for another list.
+    SummaryInputs inputs{visible, m_store.liveFolder ? m_store.liveFolder->identity() : nullptr,
+                         m_store.folder, m_store.drafts.size(), m_store.query.isEmpty()};
+    if (inputs != m_summaryInputs) {
+        m_summary->setText(listSummary(m_store, *visible));
+        m_summaryInputs = std::move(inputs);
+    }
     m_delegate->setShowAccount(showAccountChips(m_store));
-    m_model->refresh(visible);
+    m_model->refresh(*visible);
     showLiveNotice(m_liveNotice, m_store, m_model->rowCount() > 0);
     if (m_model->rowCount() > 0) {
         m_body->setCurrentWidget(m_view);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "client/base/record.h"
+#include "client/base/view.h"
 #include "client/home/ui/message_row_delegate.h"
 
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QStackedWidget;
@@ -69,6 +74,15 @@ private:
     QWidget* m_empty;
     QWidget* m_liveNotice = nullptr; // a server-side view that read only part of its mail
     std::optional<qint64> m_followedId;
+    // What the summary line was made from.
+    struct SummaryInputs {
+        std::shared_ptr<const RecordList> visible;
+        const void* liveFolder = nullptr;
+        View folder;
+        size_t drafts = 0;
+        bool noQuery = true;
+        bool operator==(const SummaryInputs& other) const = default;
+    } m_summaryInputs;
     QTimer m_turning;
     int m_turn = 0;
 };

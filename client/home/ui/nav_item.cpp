@@ -34,6 +34,10 @@ NavItem::NavItem(const NavEntry& entry, QWidget* parent) : QAbstractButton(paren
 }
 
 void NavItem::setEntry(const NavEntry& entry) {
+    // Most redraws leave a row as it was; it is then neither set again nor painted.
+    if (m_entrySet && entry == m_entry)
+        return;
+    m_entrySet = true;
     const bool folded = m_entry.expanded && entry.expanded && *m_entry.expanded != *entry.expanded;
     m_entry = entry;
     if (entry.expanded) {

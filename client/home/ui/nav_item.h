@@ -27,6 +27,8 @@ struct NavEntry {
     bool selected = false;
     int indent = 0;
     std::optional<bool> expanded; // a group's heading: whether the group's rows show
+
+    bool operator==(const NavEntry& other) const = default;
 };
 
 // One row of the sidebar, 34 high: accent bar and background when selected, icon or dot,
@@ -53,6 +55,7 @@ private:
     int trailingRight() const;
 
     NavEntry m_entry;
+    bool m_entrySet = false;
     QWidget* m_trailing = nullptr;
     bool m_hovered = false;
 };

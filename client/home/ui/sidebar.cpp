@@ -1,7 +1,5 @@
 #include "client/home/ui/sidebar.h"
 
-#include "client/base/message_facts.h"
-#include "client/base/message_time.h"
 #include "client/base/shown_text.h"
 #include "client/folders/combined_folders.h"
 #include "client/folders/live_folders.h"
@@ -13,7 +11,7 @@
 #include "client/organize/ui/rules_dialog.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
-#include "client/views/visible_list.h"
+#include "client/views/mail_counts.h"
 #include "client/widgets/avatar.h"
 #include "client/widgets/icons.h"
 
@@ -52,11 +50,7 @@ QString mailboxTooltip(const Record& box) {
 } // namespace
 
 int snoozedNow(const MailStore& store) {
-    const qint64 now = nowMs();
-    int count = 0;
-    for (const Record& message : store.messages)
-        count += isSnoozedAt(message, now) ? 1 : 0;
-    return count;
+    return mailCounts(store).snoozed;
 }
 
 Sidebar::Sidebar(MailStore& store, SidebarHandlers handlers, QWidget* parent)
@@ -173,18 +167,17 @@ QWidget* Sidebar::buildStatusLine() {
 }
 
 std::vector<NavEntry> Sidebar::favouriteEntries() const {
-    const int unread = unreadCount(m_store);
+    const MailCounts& counts = mailCounts(m_store);
     std::vector<NavEntry> entries{
-        view(ViewKind::AllInboxes, Icon::Inbox, unread),
-        view(ViewKind::Unread, Icon::MarkUnread, unread),
-        view(ViewKind::Flagged, Icon::OutlinedFlag, flaggedCount(m_store), CountStyle::Quiet),
+        view(ViewKind::AllInboxes, Icon::Inbox, counts.unread),
+        view(ViewKind::Unread, Icon::MarkUnread, counts.unread),
+        view(ViewKind::Flagged, Icon::OutlinedFlag, counts.flagged, CountStyle::Quiet),
         view(ViewKind::Sent, Icon::Send),
     };
     entries[2].selectedIcon = Icon::Flag;
-    if (int snoozed = snoozedNow(m_store); snoozed > 0)
-        entries.push_back(view(ViewKind::Snoozed, Icon::Snooze, snoozed, CountStyle::Quiet));
-    entries.push_back(
-        view(ViewKind::Drafts, Icon::Drafts, int(m_store.drafts.size()), CountStyle::Quiet));
+    if (counts.snoozed > 0)
+        entries.push_back(view(ViewKind::Snoozed, Icon::Snooze, counts.snoozed, CountStyle::Quiet));
+    entries.push_back(view(ViewKind::Drafts, Icon::Drafts, counts.drafts, CountStyle::Quiet));
     entries.push_back(view(ViewKind::Trash, Icon::DeleteOutline));
     entries.push_back(view(ViewKind::Junk, Icon::Report, LiveFolders::junkUnread(m_store),
                            CountStyle::Strong, tr("Mail your providers filtered as junk or spam")));
@@ -201,6 +194,7 @@ std::vector<NavEntry> Sidebar::favouriteEntries() const {
 }
 
 std::vector<NavEntry> Sidebar::accountEntries() const {
+    const MailCounts& counts = mailCounts(m_store);
     std::vector<NavEntry> entries;
     for (const AccountRow& row : accountRows(m_store, m_filter->text(), m_collapsedGroups)) {
         if (row.heading) {
@@ -215,7 +209,7 @@ std::vector<NavEntry> Sidebar::accountEntries() const {
         entry.label = address;
         entry.tooltip = mailboxTooltip(box);
         entry.error = box.text("last_error");
-        entry.count = unreadCount(m_store, address);
+        entry.count = counts.unreadOf(address);
         entry.selected = m_store.folder == View::mailboxInbox(address);
         entries.push_back(entry);
         const qint64 id = box.integer("id").value_or(0);
@@ -272,10 +266,13 @@ void Sidebar::refresh() {
 
 void Sidebar::refreshStatus() {
     const bool offline = m_store.offline;
+    m_statusText->setText(statusText());
+    if (m_statusOffline == offline)
+        return; // the icon is drawn again only when it changes
+    m_statusOffline = offline;
     Argb iconColor = offline ? tarnwick::palette().noticeIcon : sub();
     m_statusIcon->setPixmap(iconPixmap(offline ? Icon::CloudOff : Icon::CloudDone,
                                        themeColor(iconColor), 16, devicePixelRatioF()));
-    m_statusText->setText(statusText());
 }
 
 QString Sidebar::statusText() const {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -68,7 +69,8 @@ private:
     QLabel* m_noMatch = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
-    QSet<QString> m_collapsedGroups; // account groups shown folded
+    QSet<QString> m_collapsedGroups;     // account groups shown folded
+    std::optional<bool> m_statusOffline; // what the status icon shows
 };
 
 } // namespace tarnwick
