@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds the whole tree with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-sanitize and runs the test suite on it, headless. Any sanitizer report fails the run,
-# also one from a process a test starts (the bundled service): every report is written to a
-# file of its own, and the run fails when one exists.
+# Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize
+# and runs the test suite on it, headless. Arguments select tests as ctest's do (for example
+# `-L service`); only what those tests need is then built. Any sanitizer report fails the
+# run, also one from a process a test starts (the bundled service): every report is written
+# to a file of its own, and the run fails when one exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON >/dev/null
-cmake --build build-sanitize
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON \
+  -DTARNWICK_BENCHMARKS=OFF >/dev/null
+selection=("$@")
+if [ ${#selection[@]} -eq 0 ]; then
+  cmake --build build-sanitize
+else
+  # Each test is the program of the same name; the service tests also start the service.
+  mapfile -t programs < <(ctest --test-dir build-sanitize -N "${selection[@]}" |
+    sed -n 's/^ *Test *#[0-9]*: *//p')
+  cmake --build build-sanitize --target tarnwick-service "${programs[@]}"
+fi
 
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
@@ -22,7 +32,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 # accessibility bus with time limits of their own, which an instrumented app misses, and the
 # CI run must stay within its time.
 status=0
-bash scripts/headless_ctest.sh build-sanitize -LE e2e --output-on-failure -j2 --timeout 1200 ||
+bash scripts/headless_ctest.sh build-sanitize -LE e2e "${selection[@]}" --output-on-failure -j2 \
+  --timeout 1200 ||
   status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:" >&2
