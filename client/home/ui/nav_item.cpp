@@ -2,6 +2,7 @@
 
 #include "client/home/ui/heading_access.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -95,11 +96,8 @@ void NavItem::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), themeColor(hoverTint()));
     if (m_entry.selected)
         painter.fillRect(QRect(0, 0, 3, height()), themeColor(brand()));
-    if (hasFocus()) { // the focus ring, also on the selected entry
-        painter.setPen(QPen(themeColor(brand()), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    if (hasFocus()) // the focus ring, also on the selected entry
+        paintFocusRing(painter, *this);
 
     int x = 14 + m_entry.indent;
     if (m_entry.leadingDot) {

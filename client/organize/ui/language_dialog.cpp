@@ -7,6 +7,7 @@
 #include "client/organize/ui/organize_icons.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/focus_ring.h"
 #include "client/widgets/text_style.h"
 
 #include <QAbstractButton>
@@ -83,9 +84,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(themeColor(brand()), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        paintFocusRing(painter, *this);
     }
 
     void keyPressEvent(QKeyEvent* event) override {

@@ -10,6 +10,7 @@
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/widgets/eliding_label.h"
+#include "client/widgets/focus_ring.h"
 #include "client/widgets/reader_icons.h"
 #include "client/widgets/text_style.h"
 
@@ -44,9 +45,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(themeColor(brand()), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        paintFocusRing(painter, *this);
     }
 };
 
