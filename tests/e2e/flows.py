@@ -210,6 +210,29 @@ def flag(s):
 
 
 @flow
+def snooze(s):
+    s.service.start()
+    message_id = s.service.deliver("Quarterly plan draft", ANN, "Have a look when you can.")
+    s.notifications.start()
+    s.launch()
+    s.sign_in()
+    open_row(s, "Quarterly plan draft")
+    s.focus(s.find("list", "Messages"))
+    s.key("b")
+    s.wait_until(lambda: s.dialogs(), "B to open the snooze dialog")
+    s.press(s.wait_for("push button", contains="Next week"))
+    s.wait_until(lambda: s.row("Quarterly plan draft") is None, "the message to leave the inbox")
+    s.wait_until(lambda: (s.service.message(message_id) or {}).get("snoozed_until"),
+                 "the service to keep the snooze")
+    s.screenshot("snoozed")
+    s.press(s.find("push button", contains="Snoozed"))
+    # The Snoozed view keeps the title "Inbox"; its summary line names it.
+    s.wait_for("label", contains="Snoozed ·")
+    s.wait_until(lambda: s.row("Quarterly plan draft"), "the message in the Snoozed view")
+    s.screenshot("snoozed-view")
+
+
+@flow
 def search_with_operator(s):
     s.service.start()
     s.service.deliver("Quokka sightings report", ANN, "Three quokkas by the lake.")
