@@ -83,9 +83,7 @@ def sign_in(s):
 def read_list(s):
     s.service.start()
     s.service.deliver("Quarterly figures", ANN, "The figures for the quarter are in.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     s.wait_for("list", "Messages")
     first = s.wait_until(lambda: s.row("Quarterly figures"), "the newest message's row")
     texts = [text for text, _ in s.rows()]
@@ -150,9 +148,7 @@ def open_message(s):
                                  thread="e2e-welcome")
     s.service.deliver("Re: Welcome pack", ANN, "One more thing: bring a photo.",
                       thread="e2e-welcome")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Re: Welcome pack")
     s.wait_until(lambda: s.row_selected("Re: Welcome pack"), "the open message's row selected")
     s.wait_until(lambda: "unread" not in (s.row("Re: Welcome pack").name or ""), "the row read")
@@ -175,9 +171,7 @@ def open_message(s):
 def archive_and_undo(s):
     s.service.start()
     message_id = s.service.deliver("Parcel on its way", ANN, "Tracking follows.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Parcel on its way")
     s.focus(s.find("list", "Messages"))
     s.key("e")
@@ -195,9 +189,7 @@ def archive_and_undo(s):
 def flag(s):
     s.service.start()
     message_id = s.service.deliver("Contract to sign", BOB, "Please sign by Friday.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Contract to sign")
     s.press(s.wait_for("push button", "Flag"))
     s.wait_until(lambda: "flagged" in (s.row("Contract to sign").name or ""), "the row flagged")
@@ -213,9 +205,7 @@ def flag(s):
 def snooze(s):
     s.service.start()
     message_id = s.service.deliver("Quarterly plan draft", ANN, "Have a look when you can.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Quarterly plan draft")
     s.focus(s.find("list", "Messages"))
     s.key("b")
@@ -237,9 +227,7 @@ def search_with_operator(s):
     s.service.start()
     s.service.deliver("Quokka sightings report", ANN, "Three quokkas by the lake.")
     s.service.deliver("Quokka sightings reply", BOB, "Only two this morning.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     s.wait_until(lambda: s.row("Quokka sightings reply"), "the delivered mail")
     s.focus(s.find("list", "Messages"))
     s.key("ctrl+f")
@@ -439,9 +427,7 @@ def check_dialog(s, open_it, title, walk_tabs=True, strict=True):
 def dialogs(s):
     s.service.start()
     s.service.deliver("Venue for the offsite", ANN, "Two venues are free in May.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Venue for the offsite")
     s.focus(s.find("list", "Messages"))
     check_dialog(s, lambda: s.key("ctrl+n"), "new message", walk_tabs=False)
@@ -520,9 +506,7 @@ def reply(s):
     s.service.start()
     first_id = s.service.deliver("Room for Thursday", ANN, "Is the big room free?",
                                  thread="e2e-reply")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Room for Thursday")
     s.focus(s.find("list", "Messages"))
     s.key("ctrl+r")
@@ -557,9 +541,7 @@ def sidebar_entry(s, name):
 def archive_folder(s):
     s.service.start()
     message_id = s.service.deliver("Old receipts", BOB, "Three receipts from March.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     open_row(s, "Old receipts")
     s.focus(s.find("list", "Messages"))
     s.key("e")
@@ -611,9 +593,7 @@ def child_window(s):
 def message_window(s):
     s.service.start()
     message_id = s.service.deliver("Seating plan", ANN, "Table four is ours.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     # Opened first, the message shows at once on the double-click's first press, so the
     # second comes well within the double-click time on a busy machine.
     double_click(open_row(s, "Seating plan"))
@@ -639,9 +619,7 @@ def message_window(s):
 def server_folder(s):
     s.service.start()
     s.service.deliver("Boarding pass", BOB, "Gate 12, seat 4C.")
-    s.notifications.start()
-    s.launch()
-    s.sign_in()
+    s.launch_signed_in()
     s.press(s.wait_for("push button", "Show folders of " + DEMO))
     inbox = s.wait_until(lambda: sidebar_entry(s, "Inbox"), "the mailbox's folders")
     for name in ("Receipts", "Travel"):

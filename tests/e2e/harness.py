@@ -560,6 +560,13 @@ class Session:
         self.type_into(self.find("password text", "Password"), password)
         self.key("Return")
 
+    def launch_signed_in(self):
+        """With the service already holding the flow's mail: the desktop's notifications, the
+        app, and the demo account signed in."""
+        self.notifications.start()
+        self.launch()
+        self.sign_in()
+
     def signed_in_home(self):
         """Signs in to the demo account and waits for the first synchronised rows."""
         self.start()
