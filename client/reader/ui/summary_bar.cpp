@@ -249,7 +249,7 @@ QString Summary::translateLabel() const {
         return QCoreApplication::translate("Summary", "Translating…");
     const QString byDefault = Organizing::translateTo(m_store);
     if (!byDefault.isEmpty() && window()->width() >= wideWindow)
-        return QCoreApplication::translate("Summary", "Translate to ") + byDefault;
+        return QCoreApplication::translate("Summary", "Translate to %1").arg(byDefault);
     return QCoreApplication::translate("Summary", "Translate");
 }
 
