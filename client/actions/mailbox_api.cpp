@@ -3,10 +3,12 @@
 
 #include "client/base/async.h"
 #include "client/service/errors.h"
+#include "client/store/arrivals.h"
 #include "client/store/mail_store.h"
 #include "client/store/reconnect_needed.h"
 #include "client/store/sync.h"
 #include "client/views/visible_list.h"
+#include "client/views/visible_memo.h"
 
 #include <QCoreApplication>
 
@@ -31,16 +33,13 @@ std::optional<Position> indexOf(const RecordList& list, qint64 id) {
 // user sees: the next one, the previous one when it was last, the first one when it was not
 // shown at all; none when nothing else is shown.
 std::optional<qint64> neighbourOf(const RecordList& visibleBefore, qint64 removedId) {
-    std::optional<Position> position = indexOf(visibleBefore, removedId);
-    RecordList others;
-    for (const Record& message : visibleBefore) {
-        if (message.integer(jsonKeys::id) != removedId)
-            others.push_back(message);
-    }
-    if (others.empty())
-        return std::nullopt;
-    Position last = Position(others.size()) - 1;
-    return others[std::clamp(position.value_or(0), Position(0), last)].integer(jsonKeys::id);
+    const std::optional<Position> position = indexOf(visibleBefore, removedId);
+    const auto idAt = [&](Position at) { return visibleBefore[size_t(at)].integer(jsonKeys::id); };
+    if (!position)
+        return visibleBefore.empty() ? std::nullopt : idAt(0);
+    if (*position + 1 < Position(visibleBefore.size()))
+        return idAt(*position + 1);
+    return *position > 0 ? idAt(*position - 1) : std::nullopt;
 }
 
 QCoro::Task<> saveCacheQuietly(MailStore& store) {
@@ -109,10 +108,10 @@ QCoro::Task<std::optional<Record>> MailboxApi::messageAction(MailStore& store, q
     if (!position)
         co_return std::nullopt;
     Record removed = store.messages[*position];
-    RecordList visibleBefore = visible(store);
-    store.messages.erase(store.messages.begin() + *position);
+    // The kept list, current already when the screen shows it.
     if (store.selectedId == id)
-        store.selectedId = neighbourOf(visibleBefore, id);
+        store.selectedId = neighbourOf(*visibleNow(store), id);
+    store.messages.erase(store.messages.begin() + *position);
     store.changed();
 
     std::exception_ptr failure;
@@ -142,8 +141,7 @@ QCoro::Task<> MailboxApi::undoMove(MailStore& store, Record undo) {
     // such a copy alone whatever the undo's outcome.
     bool addedHere = !indexOf(store.messages, id);
     if (addedHere) {
-        store.messages.push_back(undo);
-        sortNewest(store.messages, jsonKeys::receivedAt);
+        mergeArrivals(store.messages, {undo});
     }
     store.changed();
 

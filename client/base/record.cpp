@@ -7,9 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
+#include <mutex>
 #include <string_view>
+#include <unordered_set>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,10 +25,75 @@ namespace {
 
 std::atomic<quint64> editsOfAllRecords{0};
 
+// The latest record changes, each with the value of `editsOfAllRecords` it took. A weak
+// reference lets a dropped record go while keeping its address from being reused by another
+// record, so an identity seen here is never a stranger's.
+class RecentEdits {
+public:
+    static constexpr size_t capacity = 4096;
+
+    void note(const std::shared_ptr<RecordData>& record) {
+        std::lock_guard lock(m_mutex);
+        const quint64 sequence = editsOfAllRecords.fetch_add(1, std::memory_order_relaxed) + 1;
+        Entry& entry = m_entries[size_t(sequence % capacity)];
+        m_forgottenUpTo = std::max(m_forgottenUpTo, entry.sequence);
+        entry = {sequence, record};
+    }
+
+    // The live records changed after `mark`, latest change first, each once.
+    std::optional<std::vector<std::shared_ptr<RecordData>>> since(quint64 mark) {
+        std::lock_guard lock(m_mutex);
+        if (mark < m_forgottenUpTo)
+            return std::nullopt;
+        const quint64 latest = editsOfAllRecords.load(std::memory_order_relaxed);
+        std::vector<std::shared_ptr<RecordData>> records;
+        std::unordered_set<const RecordData*> seen;
+        for (quint64 sequence = latest; sequence > mark; --sequence) {
+            const Entry& entry = m_entries[size_t(sequence % capacity)];
+            std::shared_ptr<RecordData> record = entry.record.lock();
+            if (!record || !seen.insert(record.get()).second)
+                continue;
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+private:
+    struct Entry {
+        quint64 sequence = 0;
+        std::weak_ptr<RecordData> record;
+    };
+    std::mutex m_mutex;
+    std::array<Entry, capacity> m_entries;
+    quint64 m_forgottenUpTo = 0; // the latest change no longer remembered
+};
+
+RecentEdits& recentEdits() {
+    static RecentEdits* edits = new RecentEdits; // never destroyed: records outlive statics
+    return *edits;
+}
+
 } // namespace
 
 quint64 recordEdits() {
     return editsOfAllRecords.load(std::memory_order_relaxed);
+}
+
+std::optional<RecordList> recordsEditedSince(quint64 mark) {
+    auto data = recentEdits().since(mark);
+    if (!data)
+        return std::nullopt;
+    RecordList records;
+    records.reserve(data->size());
+    for (auto& record : *data)
+        records.push_back(Record(std::move(record)));
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+void Record::noteEdit() {
+    ++d->edits;
+    recentEdits().note(d);
 }
 
 Slot& RecordData::slotFor(quint16 key) {
@@ -70,8 +139,7 @@ Record::Record() : d(std::make_shared<RecordData>()) {
 }
 
 Slot& Record::edit(Key key) {
-    ++d->edits;
-    editsOfAllRecords.fetch_add(1, std::memory_order_relaxed);
+    noteEdit();
     return d->slotFor(key.id());
 }
 
@@ -244,8 +312,7 @@ void Record::remove(Key key) {
             d->garbage += it->ref.size;
         fields.erase(it);
         d->layout = KeyLayout::of(fields);
-        ++d->edits;
-        editsOfAllRecords.fetch_add(1, std::memory_order_relaxed);
+        noteEdit();
         return;
     }
 }

@@ -98,7 +98,9 @@ private:
     explicit Record(std::shared_ptr<RecordData> data) : d(std::move(data)) {}
     Slot& edit(Key key); // the slot to change, counted as an edit
     std::shared_ptr<const void> derivedSlot() const;
+    void noteEdit();
     friend class RecordBuilder;
+    friend std::optional<std::vector<Record>> recordsEditedSince(quint64 mark);
     std::shared_ptr<RecordData> d;
 };
 
@@ -107,6 +109,12 @@ using RecordList = std::vector<Record>;
 // How many record changes this process has made in all: what was derived from records at one
 // count still holds while the count stays.
 quint64 recordEdits();
+
+// The records changed after `mark` (an earlier value of `recordEdits()`), each once, in the
+// order of their latest change; records dropped since are left out. Only the latest 4,096
+// changes are remembered: nullopt when some change after `mark` was forgotten, so whatever was
+// derived at `mark` has to be derived again from scratch.
+std::optional<RecordList> recordsEditedSince(quint64 mark);
 
 // A JSON value whose shape was not the one expected (for example a list of lists where a list
 // of maps belongs).

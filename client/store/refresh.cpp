@@ -1,6 +1,6 @@
 #include "client/base/json_keys.h"
-#include "client/base/record_ids.h"
 #include "client/platform/platform.h"
+#include "client/store/arrivals.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"
 #include "client/store/sync.h"
@@ -21,17 +21,6 @@ bool sameMailboxes(const RecordList& a, const RecordList& b) {
 
 bool fullSyncDue(const std::optional<QDateTime>& lastFullSync, std::chrono::seconds maxAge) {
     return !lastFullSync || lastFullSync->secsTo(now()) >= maxAge.count();
-}
-
-void appendNew(RecordList& messages, const RecordList& fresh) {
-    IdSet held;
-    held.reserve(qsizetype(messages.size()));
-    for (const Record& message : messages)
-        held.insert(message);
-    for (const Record& message : fresh)
-        if (held.insert(message))
-            messages.push_back(message);
-    sortNewest(messages, jsonKeys::receivedAt);
 }
 
 constexpr int changesPageSize = 100;
@@ -105,7 +94,7 @@ QCoro::Task<> MailStore::refreshSteps() {
     offline = false;
     statusMessage.clear();
     if (!fresh.empty()) {
-        appendNew(messages, fresh);
+        mergeArrivals(messages, fresh);
         // New mail shows now, not after the cache write below, which takes a good part of a
         // second for a large mailbox.
         changed();

@@ -32,8 +32,10 @@ struct MailCounts {
 // Counts every view's mail in one pass.
 MailCounts countMail(const RecordList& messages, const RecordList& drafts, qint64 nowMs);
 
-// The store's counts now. They are counted again only after the mail lists or any record
-// changed, or a snooze ended; every reader between shares one count.
+// The store's counts now, kept current: a change of a few messages is applied as the change
+// of their shares, and every reader between two changes shares one result. They are counted
+// again from scratch after more than 2,048 changed messages, a snooze ending or the clock
+// going back.
 const MailCounts& mailCounts(const MailStore& store);
 
 // A hash of which record objects a list holds in which order, read without touching the

@@ -2,10 +2,19 @@
 
 #include "client/base/message_time.h"
 #include "client/store/mail_store.h"
+#include "client/views/list_follower.h"
 #include "client/views/mail_counts.h"
+#include "client/views/shown_list.h"
 #include "client/views/visible_list.h"
 
 namespace tarnwick {
+namespace {
+
+// More changed messages than this make a local view's list computed again: each one placed
+// costs a pass over the list, a fresh computation a pass and a sort.
+constexpr size_t changesPlaced = 256;
+
+} // namespace
 
 // The visible list and what it was computed from.
 struct VisibleMemo {
@@ -13,33 +22,64 @@ struct VisibleMemo {
     View folder;
     QString query;
     const void* liveFolder = nullptr;
+    // A server-side view's few messages are listed again after any change.
     quint64 source = 0;
     quint64 edits = 0;
+    // A local view's list follows the synchronised messages.
+    ListFollower follower;
     // Only local views test snoozes; their counts' span is that of the snoozes of all mail.
     qint64 heldFromMs = 0;
     qint64 heldUntilMs = 0;
 };
 
+namespace {
+
+void computeAgain(VisibleMemo& memo, const MailStore& store, const MailCounts& counts) {
+    memo.list = std::make_shared<const RecordList>(visible(store));
+    memo.folder = store.folder;
+    memo.query = store.query;
+    memo.liveFolder = store.liveFolder ? store.liveFolder->identity() : nullptr;
+    memo.heldFromMs = counts.heldFromMs;
+    memo.heldUntilMs = counts.heldUntilMs;
+}
+
+std::shared_ptr<const RecordList> liveVisible(VisibleMemo& memo, const MailStore& store,
+                                              const MailCounts& counts) {
+    memo.follower.forget();
+    const quint64 source = listIdentity(store.liveMessages);
+    const quint64 edits = recordEdits();
+    if (memo.list && memo.source == source && memo.edits == edits &&
+        memo.liveFolder == store.liveFolder->identity() && memo.folder == store.folder &&
+        memo.query == store.query)
+        return memo.list;
+    computeAgain(memo, store, counts);
+    memo.source = source;
+    memo.edits = edits;
+    return memo.list;
+}
+
+} // namespace
+
 std::shared_ptr<const RecordList> visibleNow(const MailStore& store) {
     std::shared_ptr<VisibleMemo>& memo = store.viewCaches().visibleList;
-    const bool live = store.liveFolder.has_value();
-    const quint64 source = listIdentity(live ? store.liveMessages : store.messages);
-    const MailCounts& counts = mailCounts(store);
-    const quint64 edits = recordEdits();
-    const void* liveFolder = live ? store.liveFolder->identity() : nullptr;
-    const qint64 now = nowMs();
-    if (memo && memo->list && memo->source == source && memo->edits == edits &&
-        memo->liveFolder == liveFolder && memo->folder == store.folder &&
-        memo->query == store.query && now >= memo->heldFromMs && now < memo->heldUntilMs)
-        return memo->list;
     if (!memo)
         memo = std::make_shared<VisibleMemo>();
-    memo->list = std::make_shared<const RecordList>(visible(store));
-    memo->folder = store.folder;
-    memo->query = store.query;
-    memo->liveFolder = liveFolder;
-    memo->source = source;
-    memo->edits = edits;
+    const MailCounts& counts = mailCounts(store);
+    if (store.liveFolder)
+        return liveVisible(*memo, store, counts);
+    const qint64 now = nowMs();
+    const ListChange change = memo->follower.follow(store.messages, changesPlaced);
+    const bool sameView = memo->list && !memo->liveFolder && memo->folder == store.folder &&
+                          memo->query == store.query && now >= memo->heldFromMs &&
+                          now < memo->heldUntilMs;
+    if (!sameView || change.startOver) {
+        computeAgain(*memo, store, counts);
+        return memo->list;
+    }
+    if (!change.empty())
+        memo->list =
+            std::make_shared<const RecordList>(ShownList(store, now).updated(*memo->list, change));
+    // A snooze set since narrows the span the list holds over, as it narrowed the counts'.
     memo->heldFromMs = counts.heldFromMs;
     memo->heldUntilMs = counts.heldUntilMs;
     return memo->list;

@@ -1,0 +1,85 @@
+#include "client/views/list_follower.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+namespace {
+
+bool sameIdentities(const RecordList& a, const RecordList& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const Record& x, const Record& y) { return x.sameObject(y); });
+}
+
+} // namespace
+
+void ListFollower::forget() {
+    m_following = false;
+    m_seen.clear();
+    m_members.clear();
+}
+
+ListChange ListFollower::startOver(const RecordList& list) {
+    m_mark = recordEdits();
+    m_seen = list;
+    m_members.clear();
+    m_members.reserve(list.size());
+    for (const Record& record : list)
+        m_members.insert(record.identity());
+    m_following = true;
+    return ListChange{};
+}
+
+// The records between the common start and the common end of the two lists: those only in
+// the old middle left, those only in the new one joined. A record in both middles moved; it
+// is reported as leaving and joining, which is what a move is to anything derived from order.
+bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListChange& change) const {
+    if (sameIdentities(m_seen, list))
+        return true;
+    const size_t shorter = std::min(m_seen.size(), list.size());
+    size_t head = 0;
+    while (head < shorter && m_seen[head].sameObject(list[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head &&
+           m_seen[m_seen.size() - 1 - tail].sameObject(list[list.size() - 1 - tail]))
+        ++tail;
+    const size_t oldEnd = m_seen.size() - tail;
+    const size_t newEnd = list.size() - tail;
+    if ((oldEnd - head) + (newEnd - head) > limit)
+        return false;
+    change.removed.assign(m_seen.begin() + qsizetype(head), m_seen.begin() + qsizetype(oldEnd));
+    change.added.assign(list.begin() + qsizetype(head), list.begin() + qsizetype(newEnd));
+    return true;
+}
+
+ListChange ListFollower::follow(const RecordList& list, size_t limit) {
+    if (!m_following)
+        return startOver(list);
+    ListChange change;
+    change.startOver = false;
+    const quint64 mark = recordEdits();
+    std::optional<RecordList> edited = recordsEditedSince(m_mark);
+    if (!edited || !takeListChanges(list, limit, change))
+        return startOver(list);
+    // A record that joined or left is reported as such whether or not it was also edited.
+    std::unordered_set<const void*> moved;
+    for (const RecordList* records : {&change.added, &change.removed})
+        for (const Record& record : *records)
+            moved.insert(record.identity());
+    for (const Record& record : *edited)
+        if (m_members.count(record.identity()) && !moved.count(record.identity()))
+            change.edited.push_back(record);
+    if (change.edited.size() + change.added.size() + change.removed.size() > limit)
+        return startOver(list);
+    for (const Record& record : change.removed)
+        m_members.erase(record.identity());
+    for (const Record& record : change.added)
+        m_members.insert(record.identity());
+    if (!change.added.empty() || !change.removed.empty())
+        m_seen = list;
+    m_mark = mark;
+    return change;
+}
+
+} // namespace tarnwick
