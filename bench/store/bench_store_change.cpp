@@ -4,7 +4,7 @@
 // the list were kept current (what mailCounts and visibleNow did then: a hash of each list, a
 // count of all mail, the list filtered and sorted); "kept" is mailCounts and visibleNow now.
 //
-//   bench_store_change [rounds]
+//   bench_store_change [rounds] [full|kept]   (both unless one is named)
 
 #include "bench/search/mail_generator.h"
 #include "client/base/json_keys.h"
@@ -46,9 +46,14 @@ void computeInFull(const MailStore& store) {
     sink = sink + listIdentity(store.messages) + visible(store).size();
 }
 
+// The list the screen holds, as the message list does between two notifications: a list
+// changed in place would be seen changing under it, so a change gives a new list.
+std::shared_ptr<const RecordList> shownOnScreen;
+
 void bringCurrent(const MailStore& store) {
-    volatile size_t sink = size_t(mailCounts(store).unread) + visibleNow(store)->size();
-    (void)sink;
+    volatile size_t sink = size_t(mailCounts(store).unread);
+    shownOnScreen = visibleNow(store);
+    sink = sink + shownOnScreen->size();
 }
 
 double timeIt(const std::function<void()>& work) {
@@ -118,15 +123,18 @@ void runWith(MailStore& store, int rounds, bool kept, qint64& nextId) {
     arrive.print("one arrival");
 }
 
-void run(int count, int rounds) {
+void run(int count, int rounds, const QString& only) {
     MailStore store;
     store.persistCache = false;
     store.messages = bench::generateMessages(count, 7);
     store.messages.reserve(store.messages.size() + size_t(rounds) * 4);
     std::printf("%d messages, All inboxes:\n", count);
     qint64 nextId = 2000000000000LL;
-    runWith(store, rounds, false, nextId);
-    runWith(store, rounds, true, nextId);
+    if (only != QLatin1String("kept"))
+        runWith(store, rounds, false, nextId);
+    if (only != QLatin1String("full"))
+        runWith(store, rounds, true, nextId);
+    shownOnScreen.reset();
 }
 
 } // namespace
@@ -134,7 +142,8 @@ void run(int count, int rounds) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 24;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (int count : {50000, 100000})
-        run(count, rounds);
+        run(count, rounds, only);
     return 0;
 }

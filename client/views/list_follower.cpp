@@ -33,7 +33,9 @@ ListChange ListFollower::startOver(const RecordList& list) {
 // The records between the common start and the common end of the two lists: those only in
 // the old middle left, those only in the new one joined. A record in both middles moved; it
 // is reported as leaving and joining, which is what a move is to anything derived from order.
-bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListChange& change) const {
+bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListChange& change,
+                                   size_t& at) const {
+    at = 0;
     if (sameIdentities(m_seen, list))
         return true;
     const size_t shorter = std::min(m_seen.size(), list.size());
@@ -50,6 +52,7 @@ bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListCha
         return false;
     change.removed.assign(m_seen.begin() + qsizetype(head), m_seen.begin() + qsizetype(oldEnd));
     change.added.assign(list.begin() + qsizetype(head), list.begin() + qsizetype(newEnd));
+    at = head;
     return true;
 }
 
@@ -60,7 +63,8 @@ ListChange ListFollower::follow(const RecordList& list, size_t limit) {
     change.startOver = false;
     const quint64 mark = recordEdits();
     std::optional<RecordList> edited = recordsEditedSince(m_mark);
-    if (!edited || !takeListChanges(list, limit, change))
+    size_t at = 0; // where the lists' middles start
+    if (!edited || !takeListChanges(list, limit, change, at))
         return startOver(list);
     // A record that joined or left is reported as such whether or not it was also edited.
     std::unordered_set<const void*> moved;
@@ -76,8 +80,10 @@ ListChange ListFollower::follow(const RecordList& list, size_t limit) {
         m_members.erase(record.identity());
     for (const Record& record : change.added)
         m_members.insert(record.identity());
-    if (!change.added.empty() || !change.removed.empty())
-        m_seen = list;
+    // The copy takes the change in place: copying the whole list would touch every record.
+    m_seen.erase(m_seen.begin() + qsizetype(at),
+                 m_seen.begin() + qsizetype(at + change.removed.size()));
+    m_seen.insert(m_seen.begin() + qsizetype(at), change.added.begin(), change.added.end());
     m_mark = mark;
     return change;
 }

@@ -30,7 +30,8 @@ public:
 
 private:
     ListChange startOver(const RecordList& list);
-    bool takeListChanges(const RecordList& list, size_t limit, ListChange& change) const;
+    bool takeListChanges(const RecordList& list, size_t limit, ListChange& change,
+                         size_t& at) const;
 
     bool m_following = false;
     RecordList m_seen; // the records of the list at the last look, holding them alive

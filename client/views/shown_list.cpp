@@ -47,8 +47,7 @@ void ShownList::place(RecordList& list, const Record& message) const {
     list.insert(at, message);
 }
 
-RecordList ShownList::updated(const RecordList& list, const ListChange& change) const {
-    RecordList shown = list;
+void ShownList::apply(RecordList& shown, const ListChange& change) const {
     for (const RecordList* leaving : {&change.removed, &change.edited})
         for (const Record& message : *leaving)
             take(shown, message);
@@ -56,7 +55,6 @@ RecordList ShownList::updated(const RecordList& list, const ListChange& change) 
         for (const Record& message : *coming)
             if (shows(message))
                 place(shown, message);
-    return shown;
 }
 
 } // namespace tarnwick

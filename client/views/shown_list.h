@@ -19,8 +19,8 @@ public:
     ShownList(const MailStore& store, qint64 nowMs);
 
     bool shows(const Record& message) const;
-    // `list` (in this order) with the change applied.
-    RecordList updated(const RecordList& list, const ListChange& change) const;
+    // Applies the change to `list` (in this order).
+    void apply(RecordList& list, const ListChange& change) const;
 
 private:
     bool before(const Record& a, const Record& b) const;

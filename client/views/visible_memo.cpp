@@ -18,7 +18,7 @@ constexpr size_t changesPlaced = 256;
 
 // The visible list and what it was computed from.
 struct VisibleMemo {
-    std::shared_ptr<const RecordList> list;
+    std::shared_ptr<RecordList> list; // handed out as const: callers never see it change
     View folder;
     QString query;
     const void* liveFolder = nullptr;
@@ -35,7 +35,7 @@ struct VisibleMemo {
 namespace {
 
 void computeAgain(VisibleMemo& memo, const MailStore& store, const MailCounts& counts) {
-    memo.list = std::make_shared<const RecordList>(visible(store));
+    memo.list = std::make_shared<RecordList>(visible(store));
     memo.folder = store.folder;
     memo.query = store.query;
     memo.liveFolder = store.liveFolder ? store.liveFolder->identity() : nullptr;
@@ -76,9 +76,12 @@ std::shared_ptr<const RecordList> visibleNow(const MailStore& store) {
         computeAgain(*memo, store, counts);
         return memo->list;
     }
-    if (!change.empty())
-        memo->list =
-            std::make_shared<const RecordList>(ShownList(store, now).updated(*memo->list, change));
+    if (!change.empty()) {
+        // A caller still holding the list keeps it as it was; otherwise nobody sees it change.
+        if (memo->list.use_count() > 1)
+            memo->list = std::make_shared<RecordList>(*memo->list);
+        ShownList(store, now).apply(*memo->list, change);
+    }
     // A snooze set since narrows the span the list holds over, as it narrowed the counts'.
     memo->heldFromMs = counts.heldFromMs;
     memo->heldUntilMs = counts.heldUntilMs;

@@ -86,6 +86,9 @@ private slots:
         sortNewest(store.messages, jsonKeys::receivedAt);
         store.drafts = {message(R"({"id":"d1"})")};
         Record bystander = maker.make(); // edited, never in the store
+        // A list a screen still holds, as it was handed out: changes never reach it.
+        std::shared_ptr<const RecordList> held;
+        QList<qint64> heldIds;
 
         for (int step = 0; step < 1500; ++step) {
             const int op = maker.below(100);
@@ -145,6 +148,10 @@ private slots:
             QCOMPARE(std::pair(at, kept.unreadByAddress), std::pair(at, fresh.unreadByAddress));
             QCOMPARE(std::pair(at, idsOf(*visibleNow(store))),
                      std::pair(at, idsOf(visible(store))));
+            if (held)
+                QCOMPARE(std::pair(at, idsOf(*held)), std::pair(at, heldIds));
+            held = step % 2 ? visibleNow(store) : nullptr; // every other list is held
+            heldIds = held ? idsOf(*held) : QList<qint64>();
         }
     }
 
