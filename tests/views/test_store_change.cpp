@@ -133,6 +133,11 @@ private slots:
                 message.setBool(jsonKeys::isRead, !message.isTrue(jsonKeys::isRead));
                 for (int n = 0; n < 5000; ++n) // pushes that change out of the remembered ones
                     bystander.setInteger("n", n);
+            } else if (op < 92) {
+                // The service's copy replaces a message's arrival time: it moves in the list.
+                anyMessage().setText(jsonKeys::receivedAt,
+                                     isoAt(kStart.addSecs(-3600LL * maker.below(40))));
+                sortNewest(store.messages, jsonKeys::receivedAt);
             } else {
                 bystander.setBool(jsonKeys::isRead, maker.below(2) == 0);
                 Record& message = anyMessage();
