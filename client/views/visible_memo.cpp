@@ -48,9 +48,10 @@ std::shared_ptr<const RecordList> liveVisible(VisibleMemo& memo, const MailStore
     memo.follower.forget();
     const quint64 source = listIdentity(store.liveMessages);
     const quint64 edits = recordEdits();
+    const qint64 now = nowMs();
     if (memo.list && memo.source == source && memo.edits == edits &&
         memo.liveFolder == store.liveFolder->identity() && memo.folder == store.folder &&
-        memo.query == store.query)
+        memo.query == store.query && now >= memo.heldFromMs && now < memo.heldUntilMs)
         return memo.list;
     computeAgain(memo, store, counts);
     memo.source = source;
