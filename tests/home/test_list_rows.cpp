@@ -138,6 +138,9 @@ private slots:
             store.messages.erase(store.messages.begin() + 30, store.messages.begin() + 33);
             store.messages.erase(store.messages.begin() + 200);
         }) << false;
+        QTest::newRow("first message of a day leaves") << Change([](MailStore& store) {
+            store.messages.erase(store.messages.begin() + 5); // 21:00 yesterday
+        }) << false;
         QTest::newRow("last message of a day") << Change([](MailStore& store) {
             store.messages = messagesBack(3, todayAt(12), 24, 3);
             store.changed();
