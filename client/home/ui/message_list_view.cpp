@@ -19,6 +19,11 @@ MessageListView::MessageListView(QWidget* parent) : QListView(parent) {
     viewport()->setAttribute(Qt::WA_Hover);
     setAccessibleName(tr("Messages"));
     verticalScrollBar()->setSingleStep(24);
+    // The row under the pointer also changes while the list scrolls beneath it.
+    connect(this, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { m_hover = index; });
+    connect(this, &QAbstractItemView::viewportEntered, this,
+            [this] { m_hover = QPersistentModelIndex(); });
 }
 
 void MessageListView::setModel(QAbstractItemModel* model) {
