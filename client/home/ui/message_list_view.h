@@ -33,6 +33,9 @@ signals:
     void openCurrent();
 
 protected:
+    // Everything QListView does with its own measured layout goes straight to
+    // QAbstractItemView here, with the rows' places taken from the model: QListView stays the
+    // base class for its accessibility, which reads the rows through these functions.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
