@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <memory>
 
 using namespace tarnwick;
 
@@ -57,15 +58,17 @@ int main(int argc, char* argv[]) {
     QPixmap canvas(pane.size());
     store.messages = demoMessages();
 
-    RecordList visible;
-    double visibleMs = timeIt([&] { visible = tarnwick::visible(store); });
+    // Shared, as the pane hands the model the store's visible list.
+    std::shared_ptr<const RecordList> visible;
+    double visibleMs =
+        timeIt([&] { visible = std::make_shared<const RecordList>(tarnwick::visible(store)); });
     double resetMs = timeIt([&] {
         pane.model()->refresh(visible);
         pane.view()->doItemsLayout();
         pane.render(&canvas);
     });
     store.messages[3].setBool("is_read", false);
-    visible = tarnwick::visible(store);
+    visible = std::make_shared<const RecordList>(tarnwick::visible(store));
     double changeMs = timeIt([&] {
         pane.model()->refresh(visible);
         pane.render(&canvas);

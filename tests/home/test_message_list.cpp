@@ -169,9 +169,9 @@ private slots:
         QVERIFY(pane.showsSearchAllButton());
     }
 
-    // A change within the view touches only its rows: a changed record repaints its row, an
-    // arrival or a departure inserts or removes rows, and the scroll position and selection
-    // stay. Another search shows another list and resets.
+    // A change within the view touches only its rows: a changed record repaints its row where
+    // it is painted, an arrival or a departure inserts or removes rows, and the scroll position
+    // and selection stay. Another search shows another list and resets.
     void changesTouchOnlyTheirRows() {
         MailStore store;
         for (int i = 200; i > 0; --i)
@@ -197,13 +197,18 @@ private slots:
         QSignalSpy changes(pane.model(), &QAbstractItemModel::dataChanged);
         QSignalSpy inserts(pane.model(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removals(pane.model(), &QAbstractItemModel::rowsRemoved);
-        store.messages[10].setBool("is_read", false);
+        pane.view()->viewport()->repaint();
+        store.messages[50].setBool("is_read", false); // 150, in view
         pane.refresh();
         QCOMPARE(changes.count(), 1);
-        const int changedRow = pane.model()->rowOfMessage(190);
+        const int changedRow = pane.model()->rowOfMessage(150);
         QCOMPARE(changes[0][0].toModelIndex().row(), changedRow);
         QCOMPARE(changes[0][1].toModelIndex().row(), changedRow);
         pane.refresh(); // nothing changed since: nothing repainted
+        QCOMPARE(changes.count(), 1);
+        // Out of view: the row is painted as it is once scrolled to.
+        store.messages[10].setBool("is_read", false);
+        pane.refresh();
         QCOMPARE(changes.count(), 1);
 
         store.messages.insert(store.messages.begin(), message(500, isoDaysAgo(0)));
@@ -219,7 +224,7 @@ private slots:
         QCOMPARE(selectedIds(), QList<qint64>{150});
         QCOMPARE(scroll->value(), position);
         const std::vector<ListEntry> rebuilt = listEntries(store, visible(store));
-        QCOMPARE(pane.model()->entries().size(), rebuilt.size());
+        QCOMPARE(size_t(pane.model()->rowCount()), rebuilt.size());
         for (size_t i = 0; i < rebuilt.size(); ++i)
             QVERIFY(pane.model()->entry(int(i)).record.sameObject(rebuilt[i].record));
 

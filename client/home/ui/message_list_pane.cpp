@@ -12,7 +12,6 @@
 #include "client/widgets/busy_spinner.h"
 
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -40,30 +39,6 @@ protected:
 
 } // namespace
 
-MessageListView::MessageListView(QWidget* parent) : QListView(parent) {
-    setUniformItemSizes(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The store chooses the row; the view mirrors it so the row reads as selected.
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    setAccessibleName(tr("Messages"));
-    verticalScrollBar()->setSingleStep(24);
-}
-
-void MessageListView::keyPressEvent(QKeyEvent* event) {
-    const bool plain =
-        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                  event->key() == Qt::Key_Space)) {
-        emit openCurrent();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
 MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget* parent)
     : QWidget(parent), m_store(store), m_handlers(std::move(handlers)),
       m_column(new QVBoxLayout(this)), m_title(new ElidedText(this)),
@@ -88,6 +63,7 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
     m_column->addWidget(m_body, 1);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
+    m_model->setPaintedRows([this] { return m_view->paintedRows(); });
     m_body->addWidget(m_view);
     connect(m_view, &MessageListView::openCurrent, this, [this] {
         QModelIndex current = m_view->currentIndex();
@@ -110,6 +86,10 @@ MessageListPane::MessageListPane(MailStore& store, RowHandlers handlers, QWidget
         m_delegate->setTurn(m_turn);
         m_view->viewport()->update();
     });
+    m_summaryLater.setSingleShot(true);
+    m_summaryLater.setInterval(0);
+    connect(&m_summaryLater, &QTimer::timeout, this,
+            [this] { m_summary->setText(listSummary(m_store, *m_summaryInputs.visible)); });
     refresh();
 }
 
@@ -138,11 +118,11 @@ void MessageListPane::refresh() {
     SummaryInputs inputs{visible, m_store.liveFolder ? m_store.liveFolder->identity() : nullptr,
                          m_store.folder, m_store.drafts.size(), m_store.query.isEmpty()};
     if (inputs != m_summaryInputs) {
-        m_summary->setText(listSummary(m_store, *visible));
         m_summaryInputs = std::move(inputs);
+        m_summaryLater.start();
     }
     m_delegate->setShowAccount(showAccountChips(m_store));
-    m_model->refresh(*visible);
+    m_model->refresh(visible);
     showLiveNotice(m_liveNotice, m_store, m_model->rowCount() > 0);
     if (m_model->rowCount() > 0) {
         m_body->setCurrentWidget(m_view);
@@ -205,6 +185,8 @@ QString MessageListPane::title() const {
     return m_title->text();
 }
 QString MessageListPane::summary() const {
+    if (m_summaryLater.isActive())
+        return listSummary(m_store, *m_summaryInputs.visible);
     return m_summary->text();
 }
 
@@ -218,7 +200,7 @@ bool MessageListPane::showsSearchAllButton() const {
     if (m_body->currentWidget() != m_view)
         return m_empty && m_empty->findChild<SearchAllButton*>() != nullptr;
     int rows = m_model->rowCount();
-    return rows > 0 && m_model->entry(rows - 1).kind == EntryKind::SearchAll;
+    return rows > 0 && m_model->kind(rows - 1) == EntryKind::SearchAll;
 }
 
 } // namespace tarnwick

@@ -2,9 +2,9 @@
 
 #include "client/base/record.h"
 #include "client/base/view.h"
+#include "client/home/ui/message_list_view.h"
 #include "client/home/ui/message_row_delegate.h"
 
-#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,20 +21,6 @@ namespace tarnwick {
 class MailStore;
 class MessageListModel;
 class SearchField;
-
-// The list of messages itself: rows painted by the delegate; Return or Space opens the row
-// with the keyboard focus.
-class MessageListView : public QListView {
-    Q_OBJECT
-public:
-    explicit MessageListView(QWidget* parent = nullptr);
-
-signals:
-    void openCurrent();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
 
 // The middle pane: title, summary line, and the view's entries or its empty state.
 class MessageListPane : public QWidget {
@@ -83,6 +69,8 @@ private:
         bool noQuery = true;
         bool operator==(const SummaryInputs& other) const = default;
     } m_summaryInputs;
+    // The summary line is counted after the rows are painted: a long list's count waits.
+    QTimer m_summaryLater;
     QTimer m_turning;
     int m_turn = 0;
 };

@@ -19,8 +19,12 @@ namespace {
 
 constexpr int actionBox = 26;
 
-const ListEntry& entryOf(const QModelIndex& index) {
-    return static_cast<const MessageListModel*>(index.model())->entry(index.row());
+const MessageListModel& modelOf(const QModelIndex& index) {
+    return *static_cast<const MessageListModel*>(index.model());
+}
+
+ListEntry entryOf(const QModelIndex& index) {
+    return modelOf(index).entry(index.row());
 }
 
 } // namespace
@@ -72,8 +76,10 @@ bool MessageRowDelegate::isSelected(const Record& message) const {
 
 void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-    const ListEntry& item = entryOf(index);
+    const ListEntry item = entryOf(index);
     const bool hovered = option.state & QStyle::State_MouseOver;
+    if (item.kind == EntryKind::Message || item.kind == EntryKind::Draft)
+        modelOf(index).notePainted(item.record);
     switch (item.kind) {
     case EntryKind::Heading:
         paintHeading(*painter, option.rect, item.heading);
@@ -103,18 +109,7 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    switch (entryOf(index).kind) {
-    case EntryKind::Heading:
-        return {0, headingRowHeight};
-    case EntryKind::SearchAll:
-        return {0, searchAllRowHeight};
-    case EntryKind::LoadMore:
-        return {0, loadMoreRowHeight};
-    case EntryKind::Message:
-    case EntryKind::Draft:
-        break;
-    }
-    return {0, messageRowHeight};
+    return {0, rowHeight(modelOf(index).kind(index.row()))};
 }
 
 std::optional<RowAction> MessageRowDelegate::actionAt(const QRect& row, const Record& message,
@@ -176,7 +171,7 @@ bool MessageRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return false;
-    const ListEntry& item = entryOf(index);
+    const ListEntry item = entryOf(index);
     if (item.kind == EntryKind::Message) {
         std::vector<HoverAction> actions = hoverActions(item.record);
         std::vector<QRect> boxes = hoverActionRects(option.rect, actions.size());
