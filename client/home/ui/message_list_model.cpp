@@ -371,20 +371,8 @@ int MessageListModel::rowTop(int row) const {
 int MessageListModel::rowAt(int y) const {
     if (!m_splice)
         return m_layout.rowAt(y);
-    const int rows = rowCount();
-    if (rows == 0)
-        return -1;
     // Few rows stand apart while a change is applied; each is measured.
-    int low = 0;
-    int high = rows - 1;
-    while (low < high) {
-        const int middle = low + (high - low + 1) / 2;
-        if (rowTop(middle) <= y)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return low;
+    return lastRowStartingBy(rowCount(), y, [this](int row) { return rowTop(row); });
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const {

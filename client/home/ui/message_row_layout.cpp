@@ -185,19 +185,7 @@ int RowLayout::top(int row) const {
 }
 
 int RowLayout::rowAt(int y) const {
-    // The last row whose top is at or above `y`.
-    int low = 0;
-    int high = rowCount() - 1;
-    if (high < 0)
-        return -1;
-    while (low < high) {
-        const int middle = low + (high - low + 1) / 2;
-        if (top(middle) <= y)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return low;
+    return lastRowStartingBy(rowCount(), y, [this](int row) { return top(row); });
 }
 
 } // namespace tarnwick

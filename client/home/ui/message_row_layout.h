@@ -24,6 +24,23 @@ bool sameEntry(const ListEntry& a, const ListEntry& b);
 // How tall a row of this kind is painted.
 int rowHeight(EntryKind kind);
 
+// The last of `rows` rows whose top is at or above `y` (rows are stacked, so `top` grows with
+// the row), or -1 when there are none.
+template <typename Top> int lastRowStartingBy(int rows, int y, Top top) {
+    if (rows == 0)
+        return -1;
+    int low = 0;
+    int high = rows - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (top(middle) <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 // Where the rows of the message list fall: each record of a shared list (never copied), a
 // heading over each run of messages of one day group, then the trailing rows. The list is
 // newest first, so a group's messages sit together and its end is found by a galloping
