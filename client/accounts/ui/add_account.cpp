@@ -11,6 +11,7 @@
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
 #include "client/widgets/busy_spinner.h"
+#include "client/widgets/flow_layout.h"
 
 #include <QAction>
 #include <QCheckBox>

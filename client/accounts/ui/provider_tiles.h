@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QLayout>
 
 #include <vector>
 
@@ -32,27 +31,6 @@ protected:
 
 private:
     QColor m_badge;
-};
-
-// Places its widgets left to right and starts a new row where the width ends.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(int spacing, QWidget* parent = nullptr);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool place) const;
-    std::vector<QLayoutItem*> m_items;
 };
 
 } // namespace tarnwick

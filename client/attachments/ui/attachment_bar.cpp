@@ -2,11 +2,11 @@
 
 #include "client/attachments/attachments.h"
 #include "client/attachments/ui/attachment_chip.h"
-#include "client/attachments/ui/flow_layout.h"
 #include "client/base/async.h"
 #include "client/platform/platform.h"
 #include "client/store/mail_store.h"
 #include "client/theme/ui/theme.h"
+#include "client/widgets/flow_layout.h"
 #include "client/widgets/icons.h"
 #include "client/widgets/text_style.h"
 

@@ -1,10 +1,10 @@
 // Attaching files and handing the message to the store to send now or later.
 #include "client/attachments/ui/attachment_chip.h"
-#include "client/attachments/ui/flow_layout.h"
 #include "client/compose/sending.h"
 #include "client/compose/ui/compose_window.h"
 #include "client/later/ui/pick_later.h"
 #include "client/platform/platform.h"
+#include "client/widgets/flow_layout.h"
 
 #include <QLineEdit>
 #include <QPointer>

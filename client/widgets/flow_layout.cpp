@@ -1,4 +1,4 @@
-#include "client/attachments/ui/flow_layout.h"
+#include "client/widgets/flow_layout.h"
 
 #include <QWidget>
 
