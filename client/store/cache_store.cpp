@@ -190,14 +190,18 @@ QCoro::Task<> MailStore::readRestOfCache(std::shared_ptr<CacheStream> stream) {
         MailStore* store;
         ~Finished() { --store->m_chains.pendingSyncs; }
     } finished{this};
+    // Each step is a named closure: g++ 12 destroys the captures of a lambda written inside a
+    // co_await expression twice, which released the stream once too often.
     auto readRest = [stream]() -> QCoro::Task<bool> {
-        const bool read = co_await QtConcurrent::run([stream] { return stream->readRest(); });
+        auto readOnWorker = [stream] { return stream->readRest(); };
+        const bool read = co_await QtConcurrent::run(readOnWorker);
         co_return read;
     };
-    const bool read = co_await m_chains.syncChain.run([this, readRest]() -> QCoro::Task<bool> {
+    auto readInChains = [this, readRest]() -> QCoro::Task<bool> {
         const bool inner = co_await m_chains.cacheWrites.run(readRest);
         co_return inner;
-    });
+    };
+    const bool read = co_await m_chains.syncChain.run(readInChains);
     if (!read)
         throw std::runtime_error("unreadable cache file");
     takeSnapshot(*this, stream->snapshot());
