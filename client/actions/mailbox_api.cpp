@@ -7,7 +7,6 @@
 #include "client/store/mail_store.h"
 #include "client/store/reconnect_needed.h"
 #include "client/store/sync.h"
-#include "client/views/visible_list.h"
 #include "client/views/visible_memo.h"
 
 #include <QCoreApplication>
