@@ -2,11 +2,13 @@
 
 #include "client/service/errors.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QTimer>
+
+#include <coroutine>
+#include <utility>
 
 namespace tarnwick {
 
@@ -47,28 +49,68 @@ QNetworkReply* ServiceClient::start(const QUrl& url, const Endpoint& endpoint,
     return nullptr;
 }
 
+// A request waiting for its reply. The reply's end resumes it through the event loop; close()
+// resumes it directly, because the network layer deletes the replies with the client and a
+// wait left on a deleted reply would never end. Shared with the reply's connections, which
+// may outlive the request, so a late signal finds `resumed` set and does nothing.
+struct ServiceClient::Waiting {
+    std::coroutine_handle<> request;
+    bool resumed = false;
+    bool timedOut = false;
+    bool cancelled = false;
+
+    void resume() {
+        if (resumed || !request)
+            return;
+        resumed = true;
+        request.resume();
+    }
+};
+
+// Suspends the request until its Waiting is resumed. Holds a plain pointer, the request keeps
+// its Waiting: g++ 12 destroys the temporaries of a co_await expression twice, which would
+// release a shared owner once too often.
+struct ServiceClient::ReplyEnd {
+    Waiting* waiting;
+
+    bool await_ready() const noexcept { return waiting->resumed; }
+    void await_suspend(std::coroutine_handle<> request) { waiting->request = request; }
+    void await_resume() const noexcept {}
+};
+
+// Not a coroutine: g++ 12 destroys the captures of a lambda written in a coroutine twice.
+std::shared_ptr<ServiceClient::Waiting> ServiceClient::watch(QNetworkReply* raw,
+                                                             std::chrono::milliseconds timeout) {
+    auto waiting = std::make_shared<Waiting>();
+    m_inFlight.insert(raw, waiting);
+    QObject::connect(
+        raw, &QNetworkReply::finished, raw, [waiting] { waiting->resume(); },
+        Qt::QueuedConnection);
+    // Our own deadline over the whole request: the network layer's transfer time-out only
+    // measures inactivity and reports the same error as a user's abort.
+    QTimer::singleShot(timeout, raw, [raw, waiting] {
+        if (raw->isFinished())
+            return;
+        waiting->timedOut = true;
+        raw->abort();
+    });
+    return waiting;
+}
+
 QCoro::Task<Reply> ServiceClient::send(const QString& server, const Endpoint& endpoint,
                                        Request request, Headers headers) {
     if (m_closed)
         throw RequestFailed(RequestFailed::Reason::Cancelled);
-    QPointer<QNetworkReply> reply =
-        start(urlFor(server, endpoint, request), endpoint, request, headers);
-    QNetworkReply* raw = reply.data();
-    m_inFlight.insert(raw);
-    QPointer<ServiceClient> self(this);
-    // Our own deadline over the whole request: the network layer's transfer time-out only
-    // measures inactivity and reports the same error as a user's abort.
-    bool finished = co_await qCoro(raw).waitForFinished(endpoint.timeout);
-    if (self)
-        m_inFlight.remove(raw);
-    if (!reply)
-        throw RequestFailed(RequestFailed::Reason::Cancelled);
+    QNetworkReply* raw = start(urlFor(server, endpoint, request), endpoint, request, headers);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         raw, [](QNetworkReply* r) { r->deleteLater(); });
-    if (!finished) {
-        raw->abort();
+    std::shared_ptr<Waiting> waiting = watch(raw, endpoint.timeout);
+    co_await ReplyEnd{waiting.get()};
+    if (waiting->cancelled)
+        throw RequestFailed(RequestFailed::Reason::Cancelled);
+    m_inFlight.remove(raw);
+    if (waiting->timedOut)
         throw RequestFailed(RequestFailed::Reason::TimedOut);
-    }
     QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Codes below 200 are failures of the connection itself (refused, dropped, TLS, proxy);
     // a body cut short by one is no answer.
@@ -87,10 +129,13 @@ QCoro::Task<Reply> ServiceClient::send(const QString& server, const Endpoint& en
 
 void ServiceClient::close() {
     m_closed = true;
-    const auto inFlight = m_inFlight;
-    m_inFlight.clear();
-    for (QNetworkReply* reply : inFlight)
-        reply->abort();
+    const auto inFlight = std::exchange(m_inFlight, {});
+    for (auto it = inFlight.begin(); it != inFlight.end(); ++it) {
+        it.value()->cancelled = true;
+        it.key()->abort();
+    }
+    for (const std::shared_ptr<Waiting>& waiting : inFlight)
+        waiting->resume();
 }
 
 } // namespace tarnwick

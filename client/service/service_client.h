@@ -4,12 +4,14 @@
 #include "client/service/reply.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSet>
 #include <QUrlQuery>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -38,18 +40,25 @@ public:
     QCoro::Task<Reply> send(const QString& server, const Endpoint& endpoint, Request request,
                             Headers headers);
 
-    // Aborts every request in flight; later requests fail at once.
+    // Aborts every request in flight and ends each at once with RequestFailed (Cancelled),
+    // before close() returns; later requests fail at once. Its owner calls it while everything
+    // those requests come back to still exists.
     void close();
     bool isClosed() const { return m_closed; }
 
     static QUrl urlFor(const QString& server, const Endpoint& endpoint, const Request& request);
 
 private:
+    struct Waiting;
+    struct ReplyEnd;
+
     QNetworkReply* start(const QUrl& url, const Endpoint& endpoint, const Request& request,
                          const Headers& headers);
+    // Registers the request as in flight and arms its reply's end and its deadline.
+    std::shared_ptr<Waiting> watch(QNetworkReply* raw, std::chrono::milliseconds timeout);
 
     QNetworkAccessManager* m_network;
-    QSet<QNetworkReply*> m_inFlight;
+    QHash<QNetworkReply*, std::shared_ptr<Waiting>> m_inFlight;
     bool m_closed = false;
 };
 

@@ -11,7 +11,10 @@ MailStore::MailStore(QObject* parent)
     : QObject(parent), client(new ServiceClient(this)),
       server(QStringLiteral(TARNWICK_PRODUCTION_ORIGIN)) {}
 
-MailStore::~MailStore() = default;
+// Requests still in flight end here, while everything they come back to still exists.
+MailStore::~MailStore() {
+    dispose();
+}
 
 SecureStore& MailStore::vault() {
     auto& store = platform().vault;

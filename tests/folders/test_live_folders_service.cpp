@@ -193,8 +193,9 @@ private slots:
         QVERIFY(junk->isTrue("live"));
         QCOMPARE(junk->text("folder_id"), QStringLiteral("Junk"));
         QVERIFY(!withSubject(store.liveMessages, "Win a cruise"));
-        shared->loadMail(); // the service heard that the junk was seen
-        QCOMPARE(LiveFolders::junkUnread(store), 0);
+        // The service hears that the junk was seen from a request of its own, which may
+        // arrive after the folder's pages.
+        QTRY_VERIFY_WITH_TIMEOUT((shared->loadMail(), LiveFolders::junkUnread(store) == 0), 10000);
 
         // "Not junk" says so, and the message leaves the combined Junk.
         auto host = std::make_shared<RecordingHost>();
