@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, headless (scripts/headless_ctest.sh).
+# Sets up, builds and runs the whole test suite, headless, under AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/test_sanitized.sh): every suite, the end-to-end flows
+# included, so a memory or undefined-behaviour fault anywhere fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,7 +9,4 @@ bash scripts/setup.sh
 # The house rules first: folders depend one way, and the C++ files are as clang-format makes them.
 python3 scripts/check_layers.py
 bash scripts/check_format.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build
-
-bash scripts/headless_ctest.sh build --output-on-failure -j2 --timeout 600
+bash scripts/test_sanitized.sh

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize
-# and runs the test suite on it, headless. Arguments select tests as ctest's do (for example
+# and runs the test suite on it, headless (the README's test command calls it). Arguments select tests as ctest's do (for example
 # `-L service`); only what those tests need is then built. Any sanitizer report fails the
 # run, also one from a process a test starts (the bundled service): every report is written
 # to a file of its own, and the run fails when one exists.
@@ -28,11 +28,10 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 
-# Every suite but the end-to-end flows (label e2e): they drive the whole app through the
-# accessibility bus with time limits of their own, which an instrumented app misses, and the
-# CI run must stay within its time.
+# Every suite, the end-to-end flows too: their app and service run instrumented, and a report
+# of either is caught through its log file like any other.
 status=0
-bash scripts/headless_ctest.sh build-sanitize -LE e2e "${selection[@]}" --output-on-failure -j2 \
+bash scripts/headless_ctest.sh build-sanitize "${selection[@]}" --output-on-failure -j2 \
   --timeout 1200 ||
   status=$?
 if compgen -G "$reports/*" >/dev/null; then

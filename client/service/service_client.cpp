@@ -84,8 +84,7 @@ std::shared_ptr<ServiceClient::Waiting> ServiceClient::watch(QNetworkReply* raw,
     auto waiting = std::make_shared<Waiting>();
     m_inFlight.insert(raw, waiting);
     QObject::connect(
-        raw, &QNetworkReply::finished, raw, [waiting] { waiting->resume(); },
-        Qt::QueuedConnection);
+        raw, &QNetworkReply::finished, raw, [waiting] { waiting->resume(); }, Qt::QueuedConnection);
     // Our own deadline over the whole request: the network layer's transfer time-out only
     // measures inactivity and reports the same error as a user's abort.
     QTimer::singleShot(timeout, raw, [raw, waiting] {
