@@ -183,6 +183,9 @@ private slots:
         connect(&store, &MailStore::storeChanged, this, [&] { ++notified; });
         auto pending = store.call(Endpoint{Verb::Get, "slow/", 5000ms});
         store.dispose();
+        // Ended by dispose() itself: the replies go with the client, so a request left for a
+        // later turn of the event loop would never end.
+        QVERIFY(pending.isReady());
         QVERIFY_THROWS_EXCEPTION(RequestFailed, await(std::move(pending)));
         QVERIFY_THROWS_EXCEPTION(RequestFailed, await(store.call(endpoints::bootstrap)));
         store.changed();
