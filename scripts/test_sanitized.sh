@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the tree with AddressSanitizer and UndefinedBehaviorSanitizer into build-sanitize
-# and runs the test suite on it, headless (the README's test command calls it). Arguments select tests as ctest's do (for example
-# `-L service`); only what those tests need is then built. Any sanitizer report fails the
-# run, also one from a process a test starts (the bundled service): every report is written
-# to a file of its own, and the run fails when one exists.
+# and runs the test suite on it, headless (the README's test command calls it). Arguments
+# select tests as ctest's do (for example `-L service`); only what those tests need is then
+# built. The benchmark programs are built too, so a change that breaks one fails the run.
+# Any sanitizer report fails the run, also one from a process a test starts (the bundled
+# service, an end-to-end flow's app): every report is written to a file of its own, and the
+# run fails when one exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON \
-  -DTARNWICK_BENCHMARKS=OFF >/dev/null
+  -DTARNWICK_BENCHMARKS=ON >/dev/null
 selection=("$@")
 if [ ${#selection[@]} -eq 0 ]; then
   cmake --build build-sanitize
