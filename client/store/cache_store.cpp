@@ -142,12 +142,24 @@ QString MailStore::cacheFile(Profile profile) {
 
 QCoro::Task<QByteArray> MailStore::cacheKey(Profile profile) {
     const QString name = vaultKeyOf(profile, vaultKeys::cacheKey);
+    if (auto held = m_cacheWriter.keys.constFind(name); held != m_cacheWriter.keys.constEnd())
+        co_return *held;
     std::optional<QString> stored = co_await vault().read(name);
-    if (stored)
-        co_return QByteArray::fromBase64(stored->toLatin1());
-    QByteArray fresh = secureRandomBytes(cacheLayout::keySize);
-    co_await vault().write(name, QString::fromLatin1(fresh.toBase64()));
-    co_return fresh;
+    QByteArray key;
+    if (stored) {
+        key = QByteArray::fromBase64(stored->toLatin1());
+    } else {
+        key = secureRandomBytes(cacheLayout::keySize);
+        co_await vault().write(name, QString::fromLatin1(key.toBase64()));
+    }
+    m_cacheWriter.keys.insert(name, key);
+    co_return key;
+}
+
+QCoro::Task<> MailStore::forgetCacheKey() {
+    const QString name = profileKey(vaultKeys::cacheKey);
+    m_cacheWriter.keys.remove(name);
+    co_await vault().remove(name);
 }
 
 QCoro::Task<> MailStore::loadCache() {
@@ -242,6 +254,7 @@ QCoro::Task<> MailStore::writeCache() {
     // The whole write, not only its file operations, runs on the chain, so that whoever waits
     // for the chain (a profile switch, a sign-out) also waits for a write still being sealed.
     co_await m_chains.cacheWrites.run([this]() -> QCoro::Task<> {
+        ++m_cacheWriter.writesBegun;
         const Profile profile = activeProfile();
         QByteArray key = co_await cacheKey(profile);
         const QString path = cacheFile(profile);

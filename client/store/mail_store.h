@@ -33,11 +33,13 @@ struct AttachmentListState {
     RecordList attachments;
 };
 
+struct ConversationMemo;
 struct CountsMemo;
 struct VisibleMemo;
 
-// What the views derive from the store's state and keep between calls. Only client/views
-// reads and fills it, through MailStore::viewCaches().
+// What the views and the reader derive from the store's state and keep between calls. Only the
+// areas that derive it (client/views, client/reader) read and fill it, through
+// MailStore::viewCaches().
 struct ViewCaches {
     SearchQuery parsedQuery; // parsed `query`, kept while the text is unchanged
     QString parsedQueryText;
@@ -47,6 +49,8 @@ struct ViewCaches {
     // reading them after one change shares one computation (client/views).
     std::shared_ptr<CountsMemo> counts;
     std::shared_ptr<VisibleMemo> visibleList;
+    // The open message's conversation, followed through changes (client/reader).
+    std::shared_ptr<ConversationMemo> conversation;
 };
 
 // The one object that holds everything the signed-in user sees. Screens read its fields,
@@ -196,6 +200,7 @@ private:
     // Cache (cache_store.cpp)
     QCoro::Task<> flushCache();
     QCoro::Task<> writeCache();
+    QCoro::Task<> forgetCacheKey(); // the active profile's, from the vault and from memory
     // Shows the first rows of a cache being read, then reads the rest; throws when damaged.
     QCoro::Task<> readRestOfCache(std::shared_ptr<CacheStream> stream);
 
@@ -224,6 +229,10 @@ private:
         bool cacheDirty = false;
         std::shared_ptr<CacheFlush> cacheFlush; // the flush writing the cache now, if any
         bool fileCurrent = false; // the file holds the mail as it is now (read or written last)
+        // The keys read from the vault or made, by vault name: every write would otherwise
+        // ask the vault again, a round trip to the desktop's secret service.
+        QHash<QString, QByteArray> keys;
+        int writesBegun = 0;
     } m_cacheWriter;
     mutable ViewCaches m_viewCaches;
     bool m_disposed = false;

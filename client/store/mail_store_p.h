@@ -12,6 +12,7 @@ struct StoreInternals {
     static const std::shared_ptr<CacheFlush>& cacheFlush(const MailStore& store) {
         return store.m_cacheWriter.cacheFlush;
     }
+    static int cacheWritesBegun(const MailStore& store) { return store.m_cacheWriter.writesBegun; }
 };
 
 } // namespace tarnwick

@@ -92,7 +92,7 @@ QCoro::Task<> MailStore::forgetDevice() {
     SecureStore& store = vault();
     co_await store.remove(profileKey(vaultKeys::token));
     co_await store.remove(profileKey(vaultKeys::email));
-    co_await store.remove(profileKey(vaultKeys::cacheKey));
+    co_await forgetCacheKey();
     co_await store.remove(vaultKeys::notifyAfter);
     notifyAfter.reset();
     pushRegistered = false;

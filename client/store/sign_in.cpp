@@ -125,7 +125,7 @@ QCoro::Task<> MailStore::login(QString typedEmail, QString password, QString ser
             }
             clearMail();
             co_await m_chains.cacheWrites.drain();
-            co_await vault().remove(profileKey(vaultKeys::cacheKey));
+            co_await forgetCacheKey();
             const QString file = cacheFile();
             if (QFile::exists(file) && !QFile::remove(file))
                 throw SignInFailed(texts::signInFailed);

@@ -149,6 +149,35 @@ private slots:
         QVERIFY(tarnwick::conversation(f.store, live).empty());
         QVERIFY(tarnwick::conversation(f.store, inboxOf({9})[0]).empty()); // no thread key
     }
+
+    // Asked again after changes, the conversation answers for the list as it is now, whether the
+    // messages joined, left or changed their thread in place.
+    void conversationFollowsChanges() {
+        StoreFixture f;
+        f.store.messages = inboxOf({1, 2, 3, 4});
+        for (Record& message : f.store.messages)
+            message.setText("thread", QStringLiteral("t"));
+        Record open = f.store.messages[0];
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, open)), (QList<qint64>{4, 3, 2}));
+
+        f.store.messages[1].setText("thread", QStringLiteral("other")); // left in place
+        Record joined = inboxOf({5})[0];
+        joined.setText("thread", QStringLiteral("t"));
+        joined.setText("received_at", QStringLiteral("2020-01-01T00:00:00Z"));
+        f.store.messages.push_back(joined);
+        f.store.messages.erase(f.store.messages.begin() + 2); // id 3 went away
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, open)), (QList<qint64>{5, 4}));
+
+        f.store.messages[1].setText("thread", QStringLiteral("t")); // id 2 came back
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, open)), (QList<qint64>{5, 4, 2}));
+        // Another message opened, then this one again.
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, f.store.messages[1])),
+                 (QList<qint64>{5, 4, 1}));
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, open)), (QList<qint64>{5, 4, 2}));
+        open.setText("thread", QStringLiteral("other")); // the open message itself moved
+        f.store.messages[2].setText("thread", QStringLiteral("other"));
+        QCOMPARE(idsOf(tarnwick::conversation(f.store, open)), (QList<qint64>{4}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOpenMessage)

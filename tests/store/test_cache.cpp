@@ -78,7 +78,7 @@ struct Device {
     QByteArray key(const QString& name = "cache_key") const {
         return QByteArray::fromBase64(fakes.vault->values.value(name).toLatin1());
     }
-    int writes() const { return int(fakes.vault->log.count("read cache_key")); }
+    int writes() const { return StoreInternals::cacheWritesBegun(store); }
     QByteArray sealed(const QByteArray& plaintext) const { return sealCache(key(), plaintext); }
 };
 
@@ -266,7 +266,9 @@ private slots:
         QCOMPARE(reopened.messages.at(0).text("subject"), "latest");
         device.fakes.vault->log.clear();
         await(device.store.saveCache());
-        QCOMPARE(device.writes(), 1);
+        QCOMPARE(device.writes(), 3);
+        // The key read or made for the first write is held for the writes after it.
+        QVERIFY(!device.fakes.vault->log.contains("read cache_key"));
     }
 
     void messageWindowsNeverWrite() {

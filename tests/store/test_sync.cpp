@@ -149,7 +149,7 @@ private slots:
             scriptPages(f.server, "/api/native/messages/",
                         {{"", {200, pageJson("messages", page, QJsonValue())}}});
         };
-        auto writes = [&] { return f.fakes.vault->log.count("read cache_key"); };
+        auto writes = [&] { return StoreInternals::cacheWritesBegun(f.store); };
         serve({messageJson(6), messageJson(5)});
         testing::await(f.store.sync());
         const RecordList first = f.store.messages, firstBoxes = f.store.boxes;
