@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tarnwick {
 namespace {
 
@@ -67,6 +69,28 @@ SearchQuery SearchQuery::parse(const QString& text) {
             addFreeTerm(query, token);
     }
     return query;
+}
+
+namespace {
+
+// Every earlier word occurs inside some later word of the same list.
+bool wordsNarrow(const QStringList& earlier, const QStringList& later) {
+    return std::all_of(earlier.begin(), earlier.end(), [&](const QString& word) {
+        return std::any_of(later.begin(), later.end(),
+                           [&](const QString& longer) { return longer.contains(word); });
+    });
+}
+
+} // namespace
+
+bool wordsNarrow(const SearchQuery& earlier, const SearchQuery& later) {
+    return wordsNarrow(earlier.terms, later.terms) && wordsNarrow(earlier.from, later.from) &&
+           wordsNarrow(earlier.to, later.to) && wordsNarrow(earlier.subject, later.subject);
+}
+
+bool narrowsSearch(const SearchQuery& earlier, const SearchQuery& later) {
+    return wordsNarrow(earlier, later) && (!earlier.hasAttachment || later.hasAttachment) &&
+           (!earlier.unread || later.unread) && (!earlier.flagged || later.flagged);
 }
 
 } // namespace tarnwick

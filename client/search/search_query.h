@@ -26,4 +26,12 @@ struct SearchQuery {
     }
 };
 
+// Every word of `earlier` is part of a word of `later` in the same field: a message whose texts
+// hold the words of `later` holds those of `earlier`.
+bool wordsNarrow(const SearchQuery& earlier, const SearchQuery& later);
+
+// Every message `later` matches is matched by `earlier` too: the words narrow and `later` keeps
+// each of the switches `earlier` has.
+bool narrowsSearch(const SearchQuery& earlier, const SearchQuery& later);
+
 } // namespace tarnwick

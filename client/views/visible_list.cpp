@@ -65,18 +65,28 @@ void sortBySortTime(RecordList& list, qint64 nowMs) {
 
 } // namespace
 
+namespace {
+
+// The store's search, prepared for the messages of `source`. The index is kept for the
+// synced messages; a server-side view's few are scanned.
+SearchMatcher matcherFor(const MailStore& store, const RecordList& source, qint64 now, bool live) {
+    // Results of the search in all folders were matched by the service already.
+    const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
+    const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
+    SearchIndexer& indexer = store.viewCaches().searchIndexer;
+    return SearchMatcher(query, now, store.viewCaches().searchNarrowing.next(query),
+                         live ? nullptr : indexer.indexFor(source));
+}
+
+} // namespace
+
 RecordList visible(const MailStore& store) {
     const qint64 now = nowMs();
     const bool live = store.liveFolder.has_value();
     const RecordList& source = live ? store.liveMessages : store.messages;
     const ViewFilter view = live ? ViewFilter::everything(now) : ViewFilter(store.folder, now);
-    // Results of the search in all folders were matched by the service already.
-    const bool searched = !isCombinedViewOpen(store, CombinedView::Search);
-    const SearchQuery query = searched ? searchQuery(store) : SearchQuery();
-    // The index is kept for the synced messages; a server-side view's few are scanned.
+    const SearchMatcher matcher = matcherFor(store, source, now, live);
     SearchIndexer& indexer = store.viewCaches().searchIndexer;
-    const SearchMatcher matcher(query, now, store.viewCaches().searchNarrowing.next(query),
-                                live ? nullptr : indexer.indexFor(source));
 
     RecordList shown;
     shown.reserve(source.size());
@@ -100,6 +110,17 @@ RecordList visible(const MailStore& store) {
     else if (anySnoozeTime) // otherwise `messages` is already newest first
         sortBySortTime(shown, now);
     return shown;
+}
+
+RecordList narrowedVisible(const MailStore& store, const RecordList& shown) {
+    const SearchMatcher matcher = matcherFor(store, store.messages, nowMs(), false);
+    RecordList kept;
+    kept.reserve(shown.size());
+    for (const Record& message : shown)
+        if (matcher.matches(message))
+            kept.push_back(message);
+    store.viewCaches().searchIndexer.noteUnindexed(matcher.unindexed(), store.messages);
+    return kept;
 }
 
 std::optional<Record> selected(const MailStore& store) {

@@ -14,6 +14,12 @@ class MailStore;
 // The messages of the current view that match the search, in list order.
 RecordList visible(const MailStore& store);
 
+// The messages of `shown` that match the store's search: the visible list when `shown` is the
+// visible list of the same local view under a search that this one narrows (`narrowsSearch`),
+// with no message changed since. It tests only the search, so it reads fewer of each message's
+// keys than `visible`.
+RecordList narrowedVisible(const MailStore& store, const RecordList& shown);
+
 // The selected message of the list it was selected in, if it is still there.
 std::optional<Record> selected(const MailStore& store);
 

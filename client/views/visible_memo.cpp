@@ -4,6 +4,7 @@
 #include "client/store/mail_store.h"
 #include "client/views/list_follower.h"
 #include "client/views/mail_counts.h"
+#include "client/views/search_text.h"
 #include "client/views/shown_list.h"
 #include "client/views/visible_list.h"
 
@@ -21,6 +22,7 @@ struct VisibleMemo {
     std::shared_ptr<RecordList> list; // handed out as const: callers never see it change
     View folder;
     QString query;
+    SearchQuery parsedQuery;
     const void* liveFolder = nullptr;
     // A server-side view's few messages are listed again after any change.
     quint64 source = 0;
@@ -38,9 +40,16 @@ void computeAgain(VisibleMemo& memo, const MailStore& store, const MailCounts& c
     memo.list = std::make_shared<RecordList>(visible(store));
     memo.folder = store.folder;
     memo.query = store.query;
+    memo.parsedQuery = searchQuery(store);
     memo.liveFolder = store.liveFolder ? store.liveFolder->identity() : nullptr;
     memo.heldFromMs = counts.heldFromMs;
     memo.heldUntilMs = counts.heldUntilMs;
+}
+
+// The same local view, still holding at `now`, under a search that narrows the one before.
+bool narrowsTheSearch(const VisibleMemo& memo, const MailStore& store, qint64 now) {
+    return memo.list && !memo.liveFolder && memo.folder == store.folder && now >= memo.heldFromMs &&
+           now < memo.heldUntilMs && narrowsSearch(memo.parsedQuery, searchQuery(store));
 }
 
 std::shared_ptr<const RecordList> liveVisible(VisibleMemo& memo, const MailStore& store,
@@ -73,6 +82,14 @@ std::shared_ptr<const RecordList> visibleNow(const MailStore& store) {
     const bool sameView = memo->list && !memo->liveFolder && memo->folder == store.folder &&
                           memo->query == store.query && now >= memo->heldFromMs &&
                           now < memo->heldUntilMs;
+    if (!sameView && !change.startOver && change.empty() && narrowsTheSearch(*memo, store, now)) {
+        // Typing on in the search field: the list before holds every message the search now
+        // matches, already tested against the view and in order.
+        memo->list = std::make_shared<RecordList>(narrowedVisible(store, *memo->list));
+        memo->query = store.query;
+        memo->parsedQuery = searchQuery(store);
+        return memo->list;
+    }
     if (!sameView || change.startOver) {
         computeAgain(*memo, store, counts);
         return memo->list;

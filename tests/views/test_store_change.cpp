@@ -28,7 +28,10 @@ const Key flaggedKey("flagged");
 const QDateTime kStart(QDate(2025, 6, 10), QTime(12, 0), Qt::UTC);
 const QStringList kViews{"All inboxes", "Unread", "Flagged",        "Sent",
                          "Snoozed",     "Drafts", "ann@example.com"};
-const QStringList kSearches{"", "", "", "is:unread", "topic", "is:flagged", "from:bob"};
+// Typed on, one often narrows the one before; taken back, it widens it.
+const QStringList kSearches{
+    "",           "",        "",         "is:unread",          "top", "topic", "is:unread topic",
+    "is:flagged", "from:bo", "from:bob", "from:bob is:flagged"};
 
 QString isoAt(const QDateTime& time) {
     return time.toString(Qt::ISODate);
