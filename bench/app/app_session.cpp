@@ -8,6 +8,7 @@
 #include "client/app/root_window.h"
 #include "client/base/async.h"
 #include "client/base/json_keys.h"
+#include "client/store/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
@@ -60,6 +61,7 @@ double processorSeconds() {
 
 // The root window as the program builds it.
 std::unique_ptr<Tarnwick> startApp() {
+    returnLargeBuffersWhenFreed(); // as the app's main() does first
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     installDesktopPlatform();

@@ -6,11 +6,13 @@
 #include "client/compose/ui/open_response.h"
 #include "client/notify/background_check.h"
 #include "client/platform/platform.h"
+#include "client/store/freed_memory.h"
 #include "client/window/ui/message_window_app.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    tarnwick::returnLargeBuffersWhenFreed();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));

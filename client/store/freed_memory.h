@@ -8,4 +8,10 @@ namespace tarnwick {
 // such call.
 void returnFreedMemory();
 
+// Makes every buffer of a mebibyte or more a mapping of its own, returned to the operating
+// system as soon as it is freed. The allocator would otherwise raise that size as large buffers
+// come and go (to tens of mebibytes), and the transient buffers of each cache write, search index
+// build and sync would stay in the process. Called once at start, before any work.
+void returnLargeBuffersWhenFreed();
+
 } // namespace tarnwick
