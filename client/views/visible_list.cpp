@@ -63,10 +63,6 @@ void sortBySortTime(RecordList& list, qint64 nowMs) {
     list = std::move(sorted);
 }
 
-} // namespace
-
-namespace {
-
 // The store's search, prepared for the messages of `source`. The index is kept for the
 // synced messages; a server-side view's few are scanned.
 SearchMatcher matcherFor(const MailStore& store, const RecordList& source, qint64 now, bool live) {

@@ -82,7 +82,7 @@ std::shared_ptr<const RecordList> visibleNow(const MailStore& store) {
     const bool sameView = memo->list && !memo->liveFolder && memo->folder == store.folder &&
                           memo->query == store.query && now >= memo->heldFromMs &&
                           now < memo->heldUntilMs;
-    if (!sameView && !change.startOver && change.empty() && narrowsTheSearch(*memo, store, now)) {
+    if (!sameView && change.empty() && narrowsTheSearch(*memo, store, now)) {
         // Typing on in the search field: the list before holds every message the search now
         // matches, already tested against the view and in order.
         memo->list = std::make_shared<RecordList>(narrowedVisible(store, *memo->list));
