@@ -46,10 +46,10 @@ void computeAgain(VisibleMemo& memo, const MailStore& store, const MailCounts& c
     memo.heldUntilMs = counts.heldUntilMs;
 }
 
-// The same local view, still holding at `now`, under a search that narrows the one before.
-bool narrowsTheSearch(const VisibleMemo& memo, const MailStore& store, qint64 now) {
+// The memo holds a list of the same local view, still holding at `now`, whatever its search.
+bool holdsLocalView(const VisibleMemo& memo, const MailStore& store, qint64 now) {
     return memo.list && !memo.liveFolder && memo.folder == store.folder && now >= memo.heldFromMs &&
-           now < memo.heldUntilMs && narrowsSearch(memo.parsedQuery, searchQuery(store));
+           now < memo.heldUntilMs;
 }
 
 std::shared_ptr<const RecordList> liveVisible(VisibleMemo& memo, const MailStore& store,
@@ -79,10 +79,10 @@ std::shared_ptr<const RecordList> visibleNow(const MailStore& store) {
         return liveVisible(*memo, store, counts);
     const qint64 now = nowMs();
     const ListChange change = memo->follower.follow(store.messages, changesPlaced);
-    const bool sameView = memo->list && !memo->liveFolder && memo->folder == store.folder &&
-                          memo->query == store.query && now >= memo->heldFromMs &&
-                          now < memo->heldUntilMs;
-    if (!sameView && change.empty() && narrowsTheSearch(*memo, store, now)) {
+    const bool localView = holdsLocalView(*memo, store, now);
+    const bool sameView = localView && memo->query == store.query;
+    if (localView && !sameView && change.empty() &&
+        narrowsSearch(memo->parsedQuery, searchQuery(store))) {
         // Typing on in the search field: the list before holds every message the search now
         // matches, already tested against the view and in order.
         memo->list = std::make_shared<RecordList>(narrowedVisible(store, *memo->list));
