@@ -8,13 +8,22 @@ namespace {
 
 constexpr quint32 kPieceMask = 0xFFFFFF;
 
-// Document numbers per key while the index is built: open addressing, keys stored plus one so
-// that zero marks a free slot.
-class KeyCounts {
-public:
-    KeyCounts() : m_keys(size_t(1) << m_bits, 0), m_values(size_t(1) << m_bits, 0) {}
+// What the build learns of each piece: how many documents hold it, and where its list goes.
+// The list's size is counted as the documents are read, since the gaps decide it.
+struct Tally {
+    quint32 count = 0;
+    quint32 next = 0;  // the document after the last one that held the piece
+    quint32 bytes = 0; // the list's size, then, while it is written, where the next gap goes
+    quint32 place = 0; // the piece's place in the sorted pieces
+};
 
-    quint32& operator[](quint32 key) {
+// Tallies by key while the index is built: open addressing, keys stored plus one so that zero
+// marks a free slot.
+class Tallies {
+public:
+    Tallies() : m_keys(size_t(1) << m_bits, 0), m_values(size_t(1) << m_bits) {}
+
+    Tally& operator[](quint32 key) {
         if (2 * (m_used + 1) > m_keys.size())
             grow();
         const size_t at = slot(key);
@@ -24,7 +33,6 @@ public:
         }
         return m_values[at];
     }
-    quint32 at(quint32 key) const { return m_values[slot(key)]; }
 
     template <typename Visit> void forEach(Visit visit) {
         for (size_t i = 0; i < m_keys.size(); ++i)
@@ -44,7 +52,8 @@ private:
         return at;
     }
     void grow() {
-        std::vector<quint32> keys(m_keys.size() * 2, 0), values(m_values.size() * 2, 0);
+        std::vector<quint32> keys(m_keys.size() * 2, 0);
+        std::vector<Tally> values(m_values.size() * 2);
         ++m_bits;
         std::swap(keys, m_keys);
         std::swap(values, m_values);
@@ -58,9 +67,35 @@ private:
 
     int m_bits = 16; // the table has 2^m_bits slots
     std::vector<quint32> m_keys;
-    std::vector<quint32> m_values;
+    std::vector<Tally> m_values;
     size_t m_used = 0;
 };
+
+// A gap of a list in seven-bit groups, lowest first; every byte but the last has its high bit set.
+quint32 gapBytes(quint32 gap) {
+    return gap < (1u << 7)    ? 1
+           : gap < (1u << 14) ? 2
+           : gap < (1u << 21) ? 3
+           : gap < (1u << 28) ? 4
+                              : 5;
+}
+
+uchar* writeGap(uchar* to, quint32 gap) {
+    for (; gap >= 0x80; gap >>= 7)
+        *to++ = uchar(gap | 0x80);
+    *to++ = uchar(gap);
+    return to;
+}
+
+const uchar* readGap(const uchar* from, quint32& gap) {
+    gap = 0;
+    for (int shift = 0;; shift += 7) {
+        const uchar byte = *from++;
+        gap |= quint32(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return from;
+    }
+}
 
 // The distinct three-byte pieces of one text, found with a small table sized to the text, which
 // stays in the processor's nearest caches.
@@ -132,46 +167,53 @@ TrigramIndex::TrigramIndex(std::vector<std::shared_ptr<const Haystack>> haystack
     build();
 }
 
-bool TrigramIndex::isBitmap(const Piece& piece) const {
-    return piece.count > (size() + 31) / 32;
-}
-
 void TrigramIndex::build() {
     PieceReader reader;
-    KeyCounts counts;
+    Tallies tallies;
     m_tails.reserve(m_documents.size());
-    for (const auto& document : m_documents) {
-        const QByteArrayView text = document->all();
-        for (quint32 key : reader.read(text))
-            ++counts[key];
+    for (quint32 number = 0; number < size(); ++number) {
+        const QByteArrayView text = m_documents[number]->all();
+        for (quint32 key : reader.read(text)) {
+            Tally& tally = tallies[key];
+            ++tally.count;
+            tally.bytes += gapBytes(number - tally.next);
+            tally.next = number + 1;
+        }
         const QByteArrayView end = text.last(std::min<qsizetype>(2, text.size()));
         Tail tail{{}, quint8(end.size())};
         std::copy(end.begin(), end.end(), tail.bytes);
         m_tails.push_back(tail);
     }
 
-    m_pieces.reserve(counts.size());
-    counts.forEach([&](quint32 key, quint32 count) { m_pieces.push_back({key, count, 0}); });
+    m_pieces.reserve(tallies.size());
+    tallies.forEach([&](quint32 key, const Tally& tally) {
+        m_pieces.push_back({key, tally.count, tally.bytes > bitmapWords() * sizeof(quint64), 0});
+    });
     std::sort(m_pieces.begin(), m_pieces.end(),
               [](const Piece& a, const Piece& b) { return a.key < b.key; });
-    size_t words = 0;
+    size_t words = 0, bytes = 0;
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         Piece& piece = m_pieces[i];
-        piece.offset = words;
-        words += isBitmap(piece) ? (size() + 31) / 32 : piece.count;
-        counts[piece.key] = quint32(i); // from now on: the piece's place
+        Tally& tally = tallies[piece.key];
+        size_t& end = piece.bitmap ? words : bytes;
+        piece.offset = quint32(end);
+        end += piece.bitmap ? bitmapWords() : tally.bytes;
+        tally = {0, 0, piece.offset, quint32(i)};
     }
-    m_postings.assign(words, 0);
+    m_bitmaps.assign(words, 0);
+    m_lists.assign(bytes, 0);
 
-    std::vector<quint32> filled(m_pieces.size(), 0);
     for (quint32 number = 0; number < size(); ++number)
         for (quint32 key : reader.read(m_documents[number]->all())) {
-            const quint32 at = counts.at(key);
-            const Piece& piece = m_pieces[at];
-            if (isBitmap(piece))
-                m_postings[piece.offset + number / 32] |= quint32(1) << (number % 32);
-            else
-                m_postings[piece.offset + filled[at]++] = number;
+            Tally& tally = tallies[key];
+            const Piece& piece = m_pieces[tally.place];
+            if (piece.bitmap) {
+                m_bitmaps[piece.offset + number / 64] |= quint64(1) << (number % 64);
+                continue;
+            }
+            uchar* end = writeGap(m_lists.data() + tally.bytes, number - tally.next);
+            tally.bytes = quint32(end - m_lists.data());
+            tally.next = number + 1;
         }
 }
 
@@ -182,15 +224,19 @@ const TrigramIndex::Piece* TrigramIndex::find(quint32 key) const {
 }
 
 void TrigramIndex::addTo(DocumentSet& set, const Piece& piece) const {
-    const quint32* postings = m_postings.data() + piece.offset;
-    if (!isBitmap(piece)) {
-        for (quint32 i = 0; i < piece.count; ++i)
-            set.add(postings[i]);
+    if (piece.bitmap) {
+        const quint64* words = m_bitmaps.data() + piece.offset;
+        for (size_t w = 0; w < set.m_words.size(); ++w)
+            set.m_words[w] |= words[w];
         return;
     }
-    for (size_t w = 0; w < set.m_words.size(); ++w) {
-        const quint32 high = 2 * w + 1 < (size() + 31) / 32 ? postings[2 * w + 1] : 0;
-        set.m_words[w] |= quint64(postings[2 * w]) | quint64(high) << 32;
+    const uchar* from = m_lists.data() + piece.offset;
+    quint32 next = 0;
+    for (quint32 i = 0; i < piece.count; ++i) {
+        quint32 gap;
+        from = readGap(from, gap);
+        set.add(next + gap);
+        next += gap + 1;
     }
 }
 
@@ -246,7 +292,8 @@ DocumentSet TrigramIndex::candidates(QByteArrayView needle) const {
 
 size_t TrigramIndex::memoryBytes() const {
     return m_documents.capacity() * sizeof(m_documents[0]) + m_pieces.capacity() * sizeof(Piece) +
-           m_postings.capacity() * sizeof(quint32) + m_tails.capacity() * sizeof(Tail);
+           m_bitmaps.capacity() * sizeof(quint64) + m_lists.capacity() +
+           m_tails.capacity() * sizeof(Tail);
 }
 
 } // namespace tarnwick

@@ -41,7 +41,9 @@ private:
 // may be built and read on any thread.
 //
 // A piece held by many documents is kept as one bit per document, a rarer one as the list of its
-// document numbers, whichever is smaller.
+// document numbers, whichever is smaller. A list holds the gaps between its numbers in as few
+// bytes as each needs (seven bits a byte), so a piece held by one document in twenty takes about
+// a byte a document rather than four.
 class TrigramIndex {
 public:
     explicit TrigramIndex(std::vector<std::shared_ptr<const Haystack>> haystacks);
@@ -62,13 +64,14 @@ public:
 
 private:
     struct Piece {
-        quint32 key;   // the three bytes, first byte highest
-        quint32 count; // documents holding it
-        size_t offset; // in m_postings, in 32-bit words
+        quint32 key;        // the three bytes, first byte highest
+        quint32 count : 31; // documents holding it
+        quint32 bitmap : 1;
+        quint32 offset; // in m_bitmaps, in words, or in m_lists, in bytes
     };
 
     const Piece* find(quint32 key) const;
-    bool isBitmap(const Piece& piece) const;
+    size_t bitmapWords() const { return (m_documents.size() + 63) / 64; }
     void addTo(DocumentSet& set, const Piece& piece) const;
     void intersectWith(DocumentSet& set, const Piece& piece) const;
     DocumentSet startingWith(QByteArrayView shortNeedle) const;
@@ -76,7 +79,8 @@ private:
 
     std::vector<std::shared_ptr<const Haystack>> m_documents;
     std::vector<Piece> m_pieces; // sorted by key
-    std::vector<quint32> m_postings;
+    std::vector<quint64> m_bitmaps;
+    std::vector<uchar> m_lists;
     // The last two bytes of each text (fewer for a shorter one), where no piece starts.
     struct Tail {
         char bytes[2];

@@ -4,6 +4,7 @@
 #include "client/search/normalize.h"
 #include "client/search/search_indexer.h"
 #include "client/search/search_match.h"
+#include "client/search/trigram_index.h"
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"
@@ -207,6 +208,37 @@ private slots:
         store.reset();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+    }
+
+    // A piece is kept as a bitmap or as a list of gaps of one to three bytes; in every form its
+    // candidates are exactly the documents that hold it.
+    void piecesKeepTheirDocumentsInEveryForm() {
+        constexpr quint32 kDocuments = 40000;
+        // Gaps of 0, 127, 128, 16383 and 16384 documents between the rare word's holders.
+        const QList<quint32> rare{0, 128, 257, 16641, 33026, 39999};
+        const std::vector<std::pair<QByteArray, std::function<bool(quint32)>>> words{
+            {"qzx", [&](quint32 n) { return rare.contains(n); }},
+            {"vwk", [](quint32 n) { return n % 20 == 7; }}, // a list of one-byte gaps
+            {"jpb", [](quint32 n) { return n % 3 == 0; }}}; // a bitmap
+        std::vector<std::shared_ptr<const Haystack>> documents;
+        for (quint32 n = 0; n < kDocuments; ++n) {
+            QByteArray body = "filler";
+            for (const auto& [word, holds] : words)
+                if (holds(n))
+                    body += ' ' + word;
+            documents.push_back(std::make_shared<const Haystack>(
+                Haystack::of(HaystackSource{{}, {}, {}, {}, body})));
+        }
+        const TrigramIndex index(std::move(documents));
+        for (const auto& [word, holds] : words)
+            for (const QByteArray& needle : {word, word.first(2)}) {
+                QList<quint32> found, expected;
+                index.candidates(needle).forEach([&](quint32 n) { found.push_back(n); });
+                for (quint32 n = 0; n < kDocuments; ++n)
+                    if (holds(n))
+                        expected.push_back(n);
+                QCOMPARE(found, expected);
+            }
     }
 
     // Generated mail and queries cut from its own texts, in every form the parser knows.
