@@ -7,10 +7,7 @@
 namespace tarnwick {
 
 // One key of a record. Texts and nested JSON point into the record's UTF-8 buffer;
-// numbers are held inline. Every message holds a slot for each of its keys, so slots are packed
-// to four-byte alignment: twelve bytes rather than sixteen. Members are only read and written by
-// value, never through a reference, so the eight-byte values need no stricter alignment.
-#pragma pack(push, 4)
+// numbers are held inline.
 struct Slot {
     quint16 key = 0;
     ValueKind kind = ValueKind::Null;
@@ -24,8 +21,6 @@ struct Slot {
     };
     Slot() : i64(0) {}
 };
-#pragma pack(pop)
-static_assert(sizeof(Slot) == 12);
 
 // Where each key of records with the same keys in the same order sits. Records of one shape
 // (every message of a mailbox, say) share one layout, so finding a key is one table read and a
