@@ -3,6 +3,7 @@
 #include "client/base/json_keys.h"
 #include "client/base/message_order.h"
 #include "client/base/record_ids.h"
+#include "client/base/vector_growth.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ void appendAndSort(RecordList& messages, const RecordList& fresh) {
     held.reserve(qsizetype(messages.size()));
     for (const Record& message : messages)
         held.insert(message);
+    growBy(messages, fresh.size());
     for (const Record& message : fresh)
         if (held.insert(message))
             messages.push_back(message);
@@ -34,7 +36,9 @@ void place(RecordList& messages, const Record& message) {
     auto at = std::lower_bound(messages.begin(), messages.end(), message, newer);
     if (at != messages.end() && !newer(message, *at))
         return;
-    messages.insert(at, message);
+    const auto index = at - messages.begin();
+    growBy(messages, 1);
+    messages.insert(messages.begin() + index, message);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "client/views/list_follower.h"
 
+#include "client/base/vector_growth.h"
+
 #include <algorithm>
+#include <unordered_set>
 
 namespace tarnwick {
 namespace {
@@ -9,6 +12,19 @@ bool sameIdentities(const RecordList& a, const RecordList& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
                       [](const Record& x, const Record& y) { return x.sameObject(y); });
+}
+
+std::vector<const void*> sortedIdentities(const RecordList& records) {
+    std::vector<const void*> identities;
+    identities.reserve(records.size());
+    for (const Record& record : records)
+        identities.push_back(record.identity());
+    std::sort(identities.begin(), identities.end());
+    return identities;
+}
+
+bool holds(const std::vector<const void*>& sorted, const void* identity) {
+    return std::binary_search(sorted.begin(), sorted.end(), identity);
 }
 
 } // namespace
@@ -22,10 +38,7 @@ void ListFollower::forget() {
 ListChange ListFollower::startOver(const RecordList& list) {
     m_mark = recordEdits();
     m_seen = list;
-    m_members.clear();
-    m_members.reserve(list.size());
-    for (const Record& record : list)
-        m_members.insert(record.identity());
+    m_members = sortedIdentities(list);
     m_following = true;
     return ListChange{};
 }
@@ -56,6 +69,20 @@ bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListCha
     return true;
 }
 
+void ListFollower::takeMembers(const ListChange& change) {
+    if (change.removed.empty() && change.added.empty())
+        return;
+    const std::vector<const void*> left = sortedIdentities(change.removed);
+    std::erase_if(m_members, [&](const void* identity) { return holds(left, identity); });
+    const std::vector<const void*> joined = sortedIdentities(change.added);
+    growBy(m_members, joined.size());
+    const auto oldEnd = qsizetype(m_members.size());
+    m_members.insert(m_members.end(), joined.begin(), joined.end());
+    std::inplace_merge(m_members.begin(), m_members.begin() + oldEnd, m_members.end());
+    // A list never holds a record twice, but membership must not depend on it.
+    m_members.erase(std::unique(m_members.begin(), m_members.end()), m_members.end());
+}
+
 ListChange ListFollower::follow(const RecordList& list, size_t limit) {
     if (!m_following)
         return startOver(list);
@@ -72,17 +99,15 @@ ListChange ListFollower::follow(const RecordList& list, size_t limit) {
         for (const Record& record : *records)
             moved.insert(record.identity());
     for (const Record& record : *edited)
-        if (m_members.count(record.identity()) && !moved.count(record.identity()))
+        if (holds(m_members, record.identity()) && !moved.count(record.identity()))
             change.edited.push_back(record);
     if (change.edited.size() + change.added.size() + change.removed.size() > limit)
         return startOver(list);
-    for (const Record& record : change.removed)
-        m_members.erase(record.identity());
-    for (const Record& record : change.added)
-        m_members.insert(record.identity());
+    takeMembers(change);
     // The copy takes the change in place: copying the whole list would touch every record.
     m_seen.erase(m_seen.begin() + qsizetype(at),
                  m_seen.begin() + qsizetype(at + change.removed.size()));
+    growBy(m_seen, change.added.size());
     m_seen.insert(m_seen.begin() + qsizetype(at), change.added.begin(), change.added.end());
     m_mark = mark;
     return change;

@@ -2,7 +2,7 @@
 
 #include "client/base/record.h"
 
-#include <unordered_set>
+#include <vector>
 
 namespace tarnwick {
 
@@ -32,10 +32,11 @@ private:
     ListChange startOver(const RecordList& list);
     bool takeListChanges(const RecordList& list, size_t limit, ListChange& change,
                          size_t& at) const;
+    void takeMembers(const ListChange& change);
 
     bool m_following = false;
     RecordList m_seen; // the records of the list at the last look, holding them alive
-    std::unordered_set<const void*> m_members;
+    std::vector<const void*> m_members; // the identities of `m_seen`, sorted
     quint64 m_mark = 0;
 };
 
