@@ -100,7 +100,7 @@ Slot& RecordData::slotFor(quint16 key) {
     if (const Slot* found = find(key)) {
         Slot& slot = fields[size_t(found - fields.data())];
         if (slot.kind == ValueKind::Text || slot.kind == ValueKind::Nested)
-            garbage += slot.ref.size;
+            garbage += slot.size();
         return slot;
     }
     fields.emplace_back();
@@ -113,8 +113,7 @@ Slot& RecordData::slotFor(quint16 key) {
 
 void RecordData::storeBytes(Slot& slot, ValueKind kind, const char* bytes, qsizetype size) {
     slot.kind = kind;
-    slot.ref.offset = quint32(text.size());
-    slot.ref.size = quint32(size);
+    slot.setBytes(quint32(text.size()), quint32(size));
     text.append(bytes, size);
     if (garbage > 4096 && garbage > text.size() / 2)
         compact();
@@ -127,8 +126,8 @@ void RecordData::compact() {
         if (slot.kind != ValueKind::Text && slot.kind != ValueKind::Nested)
             continue;
         auto offset = quint32(fresh.size());
-        fresh.append(text.constData() + slot.ref.offset, slot.ref.size);
-        slot.ref.offset = offset;
+        fresh.append(text.constData() + slot.offset(), slot.size());
+        slot.setBytes(offset, slot.size());
     }
     text = std::move(fresh);
     garbage = 0;
@@ -184,9 +183,9 @@ QJsonValue Record::value(Key key) const {
     case ValueKind::True:
         return true;
     case ValueKind::Integer:
-        return QJsonValue(slot->i64);
+        return QJsonValue(slot->integer());
     case ValueKind::Double:
-        return slot->f64;
+        return slot->real();
     case ValueKind::Text:
         return QString::fromUtf8(d->bytes(*slot));
     case ValueKind::Nested: {
@@ -215,7 +214,7 @@ std::optional<qint64> Record::integer(Key key) const {
     const Slot* slot = d->find(key.id());
     if (!slot || slot->kind != ValueKind::Integer)
         return std::nullopt;
-    return slot->i64;
+    return slot->integer();
 }
 
 double Record::number(Key key, double fallback) const {
@@ -223,9 +222,9 @@ double Record::number(Key key, double fallback) const {
     if (!slot)
         return fallback;
     if (slot->kind == ValueKind::Integer)
-        return double(slot->i64);
+        return double(slot->integer());
     if (slot->kind == ValueKind::Double)
-        return slot->f64;
+        return slot->real();
     return fallback;
 }
 
@@ -260,7 +259,7 @@ void Record::set(Key key, const QJsonValue& value) {
         } else {
             Slot& slot = edit(key);
             slot.kind = ValueKind::Double;
-            slot.f64 = value.toDouble();
+            slot.setReal(value.toDouble());
         }
         return;
     }
@@ -284,19 +283,19 @@ void Record::setText(Key key, const QString& value) {
 void Record::setInteger(Key key, qint64 value) {
     Slot& slot = edit(key);
     slot.kind = ValueKind::Integer;
-    slot.i64 = value;
+    slot.setInteger(value);
 }
 
 void Record::setBool(Key key, bool value) {
     Slot& slot = edit(key);
     slot.kind = value ? ValueKind::True : ValueKind::False;
-    slot.i64 = 0;
+    slot.setInteger(0);
 }
 
 void Record::setNull(Key key) {
     Slot& slot = edit(key);
     slot.kind = ValueKind::Null;
-    slot.i64 = 0;
+    slot.setInteger(0);
 }
 
 void Record::setNested(Key key, QByteArrayView compactJson) {
@@ -309,7 +308,7 @@ void Record::remove(Key key) {
         if (it->key != key.id())
             continue;
         if (it->kind == ValueKind::Text || it->kind == ValueKind::Nested)
-            d->garbage += it->ref.size;
+            d->garbage += it->size();
         fields.erase(it);
         d->layout = KeyLayout::of(fields);
         noteEdit();
@@ -363,12 +362,12 @@ void Record::writeJson(QByteArray& out) const {
             break;
         case ValueKind::Integer: {
             char digits[24];
-            auto end = std::to_chars(digits, digits + sizeof digits, slot.i64).ptr;
+            auto end = std::to_chars(digits, digits + sizeof digits, slot.integer()).ptr;
             out.append(digits, end - digits);
             break;
         }
         case ValueKind::Double:
-            appendJsonDouble(out, slot.f64);
+            appendJsonDouble(out, slot.real());
             break;
         case ValueKind::Text:
             appendJsonString(out, d->bytes(slot));
@@ -410,11 +409,11 @@ bool Record::sameContent(const Record& other) const {
             return false;
         switch (slot.kind) {
         case ValueKind::Integer:
-            if (slot.i64 != theirs->i64)
+            if (slot.integer() != theirs->integer())
                 return false;
             break;
         case ValueKind::Double:
-            if (slot.f64 != theirs->f64)
+            if (slot.real() != theirs->real())
                 return false;
             break;
         case ValueKind::Text:
@@ -476,13 +475,13 @@ void RecordBuilder::addBool(quint16 key, bool value) {
 void RecordBuilder::addInteger(quint16 key, qint64 value) {
     Slot& slot = m_data->slotFor(key);
     slot.kind = ValueKind::Integer;
-    slot.i64 = value;
+    slot.setInteger(value);
 }
 
 void RecordBuilder::addDouble(quint16 key, double value) {
     Slot& slot = m_data->slotFor(key);
     slot.kind = ValueKind::Double;
-    slot.f64 = value;
+    slot.setReal(value);
 }
 
 void RecordBuilder::addText(quint16 key, std::string_view utf8) {

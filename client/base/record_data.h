@@ -6,21 +6,37 @@
 
 namespace tarnwick {
 
-// One key of a record. Texts and nested JSON point into the record's UTF-8 buffer;
-// numbers are held inline.
+// One key of a record, in twelve bytes: every message holds a slot a key, so their size shows
+// at tens of thousands of messages. Texts and nested JSON point into the record's UTF-8
+// buffer; numbers are held inline, their eight bytes as two words, so a slot needs only
+// four-byte alignment and is read and written by value.
 struct Slot {
     quint16 key = 0;
     ValueKind kind = ValueKind::Null;
-    union {
-        struct {
-            quint32 offset;
-            quint32 size;
-        } ref;
-        qint64 i64;
-        double f64;
-    };
-    Slot() : i64(0) {}
+
+    quint32 offset() const { return m_words[0]; }
+    quint32 size() const { return m_words[1]; }
+    qint64 integer() const { return load<qint64>(); }
+    double real() const { return load<double>(); }
+    void setBytes(quint32 offset, quint32 size) { m_words[0] = offset, m_words[1] = size; }
+    void setInteger(qint64 value) { store(value); }
+    void setReal(double value) { store(value); }
+
+private:
+    template <typename T> T load() const {
+        static_assert(sizeof(T) == sizeof m_words);
+        T value;
+        std::memcpy(&value, m_words, sizeof value);
+        return value;
+    }
+    template <typename T> void store(T value) {
+        static_assert(sizeof(T) == sizeof m_words);
+        std::memcpy(m_words, &value, sizeof value);
+    }
+
+    quint32 m_words[2] = {0, 0}; // a text's offset and size, or a number
 };
+static_assert(sizeof(Slot) == 12);
 
 // Where each key of records with the same keys in the same order sits. Records of one shape
 // (every message of a mailbox, say) share one layout, so finding a key is one table read and a
@@ -58,7 +74,7 @@ struct RecordData {
     Slot& slotFor(quint16 key);
     void storeBytes(Slot& slot, ValueKind kind, const char* bytes, qsizetype size);
     QByteArrayView bytes(const Slot& slot) const {
-        return QByteArrayView(text.constData() + slot.ref.offset, slot.ref.size);
+        return QByteArrayView(text.constData() + slot.offset(), slot.size());
     }
     void compact();
 };
