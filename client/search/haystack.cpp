@@ -72,9 +72,9 @@ Haystack Haystack::of(const HaystackSource& source) {
 
     Haystack haystack;
     haystack.m_text = QByteArray(work.constData(), work.size()); // exact size, no slack
-    haystack.m_fromSize = fromSize;
-    haystack.m_toSize = toSize;
-    haystack.m_subjectSize = subjectSize;
+    haystack.m_fromSize = quint32(fromSize);
+    haystack.m_toSize = quint32(toSize);
+    haystack.m_subjectSize = quint32(subjectSize);
     return haystack;
 }
 

@@ -59,9 +59,10 @@ public:
 
 private:
     QByteArray m_text;
-    qsizetype m_fromSize = 0;
-    qsizetype m_toSize = 0;
-    qsizetype m_subjectSize = 0;
+    // Sizes as 32 bits keep one haystack a message a little smaller; a haystack is short.
+    quint32 m_fromSize = 0;
+    quint32 m_toSize = 0;
+    quint32 m_subjectSize = 0;
     mutable const void* m_failedRun = nullptr;
     mutable quint64 m_failedStep = 0;
 };
