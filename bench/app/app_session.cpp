@@ -8,7 +8,7 @@
 #include "client/app/root_window.h"
 #include "client/base/async.h"
 #include "client/base/json_keys.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "client/views/search_text.h"
 #include "client/views/visible_list.h"

@@ -9,7 +9,7 @@
 #include "bench/support/heap_peak.h"
 #include "client/platform/platform.h"
 #include "client/store/cache_file.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "tests/support/await.h"
 

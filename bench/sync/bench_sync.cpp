@@ -8,7 +8,7 @@
 #include "bench/support/demo_service.h"
 #include "bench/support/heap_peak.h"
 #include "client/app/area_hooks.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "client/store/sync.h"
 #include "tests/support/await.h"

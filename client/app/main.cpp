@@ -6,7 +6,7 @@
 #include "client/compose/ui/open_response.h"
 #include "client/notify/background_check.h"
 #include "client/platform/platform.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/window/ui/message_window_app.h"
 
 #include <QApplication>

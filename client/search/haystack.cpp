@@ -47,41 +47,88 @@ HaystackSourceCopy::HaystackSourceCopy(const Record& message) {
                  .toByteArray();
 }
 
-Haystack Haystack::of(const Record& message) {
-    return of(HaystackSource::of(message));
-}
+struct Haystack::Sizes {
+    qsizetype from = 0, to = 0, subject = 0, all = 0;
+};
 
-Haystack Haystack::of(const HaystackSource& source) {
-    thread_local QByteArray work;
-    work.clear();
-    appendNormalized(source.sender, work);
-    const qsizetype fromSize = work.size();
+Haystack::Sizes Haystack::appendTo(const HaystackSource& source, QByteArray& text) {
+    const qsizetype start = text.size();
+    Sizes sizes;
+    appendNormalized(source.sender, text);
+    sizes.from = text.size() - start;
 
     QByteArray recipients = source.recipients.toByteArray();
     recipients.append(' ').append(source.cc);
-    work.append('\n');
-    appendNormalized(recipients, work);
-    const qsizetype toSize = work.size() - fromSize - 1;
+    text.append('\n');
+    appendNormalized(recipients, text);
+    sizes.to = text.size() - start - sizes.from - 1;
 
-    work.append('\n');
-    appendNormalized(source.subject, work);
-    const qsizetype subjectSize = work.size() - fromSize - toSize - 2;
+    text.append('\n');
+    appendNormalized(source.subject, text);
+    sizes.subject = text.size() - start - sizes.from - sizes.to - 2;
 
-    work.append('\n');
-    appendNormalized(bodyStart(source.body), work);
+    text.append('\n');
+    appendNormalized(bodyStart(source.body), text);
+    sizes.all = text.size() - start;
+    return sizes;
+}
 
-    Haystack haystack;
-    haystack.m_text = QByteArray(work.constData(), work.size()); // exact size, no slack
-    haystack.m_fromSize = quint32(fromSize);
-    haystack.m_toSize = quint32(toSize);
-    haystack.m_subjectSize = quint32(subjectSize);
-    return haystack;
+void Haystack::take(QByteArrayView text, const Sizes& sizes) {
+    m_text = text;
+    m_fromSize = quint32(sizes.from);
+    m_toSize = quint32(sizes.to);
+    m_subjectSize = quint32(sizes.subject);
+}
+
+std::shared_ptr<const Haystack> Haystack::of(const Record& message) {
+    return of(HaystackSource::of(message));
+}
+
+std::shared_ptr<const Haystack> Haystack::of(const HaystackSource& source) {
+    struct Owned {
+        QByteArray text;
+        Haystack haystack;
+    };
+    thread_local QByteArray work;
+    work.clear();
+    const Sizes sizes = appendTo(source, work);
+    auto owned = std::make_shared<Owned>();
+    owned->text = QByteArray(work.constData(), work.size()); // exact size, no slack
+    owned->haystack.take(owned->text, sizes);
+    return std::shared_ptr<const Haystack>(owned, &owned->haystack);
+}
+
+std::vector<std::shared_ptr<const Haystack>>
+Haystack::ofAll(const std::vector<HaystackSource>& sources) {
+    struct Block {
+        QByteArray text;
+        std::vector<Haystack> haystacks;
+    };
+    QByteArray work;
+    std::vector<std::pair<qsizetype, Sizes>> placed;
+    placed.reserve(sources.size());
+    for (const HaystackSource& source : sources) {
+        const qsizetype start = work.size();
+        placed.emplace_back(start, appendTo(source, work));
+    }
+    auto block = std::make_shared<Block>();
+    block->text = QByteArray(work.constData(), work.size()); // exact size, no slack
+    block->haystacks.resize(sources.size());
+    std::vector<std::shared_ptr<const Haystack>> made;
+    made.reserve(sources.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const auto& [start, sizes] = placed[i];
+        Haystack& haystack = block->haystacks[i];
+        haystack.take(QByteArrayView(block->text).sliced(start, sizes.all), sizes);
+        made.emplace_back(block, &haystack);
+    }
+    return made;
 }
 
 std::shared_ptr<const Haystack> internal::haystack(const Record& message) {
     if (auto cached = message.derived<Haystack>())
         return cached;
-    auto built = std::make_shared<const Haystack>(Haystack::of(message));
+    auto built = Haystack::of(message);
     message.setDerived(built);
     return built;
 }

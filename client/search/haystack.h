@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <memory>
+#include <vector>
 
 namespace tarnwick {
 
@@ -37,8 +38,12 @@ private:
 // line, so the first three are leading parts of it.
 class Haystack {
 public:
-    static Haystack of(const Record& message);
-    static Haystack of(const HaystackSource& source);
+    static std::shared_ptr<const Haystack> of(const Record& message);
+    static std::shared_ptr<const Haystack> of(const HaystackSource& source);
+    // The haystacks of many messages, their texts in one block that lives as long as any of
+    // them, so that a message's haystack costs no allocation of its own.
+    static std::vector<std::shared_ptr<const Haystack>>
+    ofAll(const std::vector<HaystackSource>& sources);
 
     QByteArrayView all() const { return m_text; }
     QByteArrayView from() const { return all().first(m_fromSize); }
@@ -58,7 +63,11 @@ public:
     }
 
 private:
-    QByteArray m_text;
+    struct Sizes;
+    static Sizes appendTo(const HaystackSource& source, QByteArray& text);
+    void take(QByteArrayView text, const Sizes& sizes);
+
+    QByteArrayView m_text; // in the buffer of whoever made the haystack
     // Sizes as 32 bits keep one haystack a message a little smaller; a haystack is short.
     quint32 m_fromSize = 0;
     quint32 m_toSize = 0;

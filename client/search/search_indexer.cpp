@@ -1,5 +1,7 @@
 #include "client/search/search_indexer.h"
 
+#include "client/base/freed_memory.h"
+
 #include "client/search/haystack.h"
 #include "client/search/search_index.h"
 
@@ -24,10 +26,15 @@ using MadeHaystacks = std::vector<std::pair<size_t, std::shared_ptr<const Haysta
 using CopiedTexts = std::vector<std::pair<size_t, HaystackSourceCopy>>;
 
 MadeHaystacks normalise(const CopiedTexts& texts) {
+    std::vector<HaystackSource> sources;
+    sources.reserve(texts.size());
+    for (const auto& [at, copy] : texts)
+        sources.push_back(copy.view());
+    std::vector<std::shared_ptr<const Haystack>> haystacks = Haystack::ofAll(sources);
     MadeHaystacks made;
     made.reserve(texts.size());
-    for (const auto& [at, copy] : texts)
-        made.emplace_back(at, std::make_shared<const Haystack>(Haystack::of(copy.view())));
+    for (size_t i = 0; i < texts.size(); ++i)
+        made.emplace_back(texts[i].first, std::move(haystacks[i]));
     return made;
 }
 
@@ -142,6 +149,7 @@ void SearchIndexer::install(std::shared_ptr<const TrigramIndex> trigrams) {
         std::make_shared<const SearchIndex>(std::move(trigrams), std::move(m_build->messages));
     m_figures = {m_build->timer.elapsed(), m_index->size(), m_index->memoryBytes()};
     m_build.reset();
+    returnFreedMemory(); // the build's tallies and copied texts
 }
 
 } // namespace tarnwick

@@ -6,7 +6,7 @@
 #include "client/platform/secure_store.h"
 #include "client/store/cache_file.h"
 #include "client/store/cache_stream.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 
 #include <QCoroFuture>

@@ -4,7 +4,7 @@
 #include "client/base/record_ids.h"
 #include "client/platform/platform.h"
 #include "client/platform/secure_store.h"
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 #include "client/store/held_records.h"
 #include "client/store/mail_store.h"
 #include "client/store/store_hooks.h"

@@ -275,12 +275,27 @@ private slots:
     }
 
     void haystackFieldsAreSeparate() {
-        Haystack h = Haystack::of(message(R"({"sender":" Ann ","recipients":"Bob",)"
-                                          R"("subject":"Hi","body":"Text"})"));
-        QCOMPARE(QString::fromUtf8(h.from()), QStringLiteral("ann"));
-        QCOMPARE(QString::fromUtf8(h.to()), QStringLiteral("bob"));
-        QCOMPARE(QString::fromUtf8(h.subject()), QStringLiteral("hi"));
-        QCOMPARE(QString::fromUtf8(h.all()), QStringLiteral("ann\nbob\nhi\ntext"));
+        const Record first = message(R"({"sender":" Ann ","recipients":"Bob",)"
+                                     R"("subject":"Hi","body":"Text"})");
+        const Record second = message(R"({"sender":"Carl","recipients":"Dora","cc":"Eve",)"
+                                      R"("subject":"Über","preview":"Kurz"})");
+        const auto together =
+            Haystack::ofAll({HaystackSource::of(first), HaystackSource::of(second)});
+        QCOMPARE(together.size(), size_t(2));
+        const struct {
+            std::shared_ptr<const Haystack> haystack;
+            const char *from, *to, *subject, *all;
+        } cases[] = {
+            {Haystack::of(first), "ann", "bob", "hi", "ann\nbob\nhi\ntext"},
+            {together[0], "ann", "bob", "hi", "ann\nbob\nhi\ntext"},
+            {together[1], "carl", "dora eve", "über", "carl\ndora eve\nüber\nkurz"},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(QString::fromUtf8(c.haystack->from()), QString::fromUtf8(c.from));
+            QCOMPARE(QString::fromUtf8(c.haystack->to()), QString::fromUtf8(c.to));
+            QCOMPARE(QString::fromUtf8(c.haystack->subject()), QString::fromUtf8(c.subject));
+            QCOMPARE(QString::fromUtf8(c.haystack->all()), QString::fromUtf8(c.all));
+        }
     }
 
     void storeFiltersTheViewAndParsesEachTextOnce() {

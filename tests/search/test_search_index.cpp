@@ -226,8 +226,7 @@ private slots:
             for (const auto& [word, holds] : words)
                 if (holds(n))
                     body += ' ' + word;
-            documents.push_back(std::make_shared<const Haystack>(
-                Haystack::of(HaystackSource{{}, {}, {}, {}, body})));
+            documents.push_back(Haystack::of(HaystackSource{{}, {}, {}, {}, body}));
         }
         const TrigramIndex index(std::move(documents));
         for (const auto& [word, holds] : words)

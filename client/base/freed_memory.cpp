@@ -1,4 +1,4 @@
-#include "client/store/freed_memory.h"
+#include "client/base/freed_memory.h"
 
 #include <cstddef> // defines __GLIBC__ on glibc
 
