@@ -15,16 +15,16 @@ size_t slotOf(const void* identity, size_t mask) {
 
 SearchIndex::SearchIndex(std::shared_ptr<const TrigramIndex> trigrams, RecordList records)
     : m_trigrams(std::move(trigrams)), m_records(std::move(records)),
-      m_slots(std::bit_ceil(2 * m_records.size() + 2), {nullptr, 0}) {
+      m_slots(std::bit_ceil(2 * m_records.size() + 2), kEmptySlot) {
     m_identities.reserve(m_records.size());
     const size_t mask = m_slots.size() - 1;
     for (quint32 number = 0; number < m_records.size(); ++number) {
         const void* identity = m_records[number].identity();
         m_identities.push_back(identity);
         size_t at = slotOf(identity, mask);
-        while (m_slots[at].first != nullptr && m_slots[at].first != identity)
+        while (m_slots[at] != kEmptySlot && m_identities[m_slots[at]] != identity)
             at = (at + 1) & mask;
-        m_slots[at] = {identity, number};
+        m_slots[at] = number;
     }
 }
 
@@ -33,9 +33,9 @@ std::optional<quint32> SearchIndex::documentOf(const Record& message, quint32 ex
     if (expected < m_identities.size() && m_identities[expected] == identity)
         return expected;
     const size_t mask = m_slots.size() - 1;
-    for (size_t at = slotOf(identity, mask); m_slots[at].first != nullptr; at = (at + 1) & mask)
-        if (m_slots[at].first == identity)
-            return m_slots[at].second;
+    for (size_t at = slotOf(identity, mask); m_slots[at] != kEmptySlot; at = (at + 1) & mask)
+        if (m_identities[m_slots[at]] == identity)
+            return m_slots[at];
     return std::nullopt;
 }
 

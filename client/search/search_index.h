@@ -43,8 +43,11 @@ public:
 private:
     std::shared_ptr<const TrigramIndex> m_trigrams;
     RecordList m_records;
-    std::vector<const void*> m_identities;                // by document
-    std::vector<std::pair<const void*, quint32>> m_slots; // open addressing by identity
+    std::vector<const void*> m_identities; // by document
+    // Document numbers by their identity's hash, open addressing; a slot holds only the
+    // number, as the identity is one read away in `m_identities`.
+    static constexpr quint32 kEmptySlot = ~quint32(0);
+    std::vector<quint32> m_slots;
     mutable std::optional<Found> m_found;
     mutable const void* m_foundRun = nullptr;
 };
