@@ -3,9 +3,9 @@
 namespace tarnwick {
 
 // Hands memory the allocator holds but no longer uses back to the operating system. Called
-// after the big one-off steps (opening the cache, a full sync, building the search index), whose
-// transient buffers would otherwise stay in the process for its lifetime. Does nothing where the
-// allocator has no such call.
+// after the big one-off steps (opening the cache, a full sync), whose transient buffers would
+// otherwise stay in the process for its lifetime, and once the store has been quiet for a while
+// after the user's work. Does nothing where the allocator has no such call.
 void returnFreedMemory();
 
 // Makes every buffer of a mebibyte or more a mapping of its own, returned to the operating

@@ -1,7 +1,5 @@
 #include "client/search/search_indexer.h"
 
-#include "client/base/freed_memory.h"
-
 #include "client/search/haystack.h"
 #include "client/search/search_index.h"
 
@@ -149,7 +147,6 @@ void SearchIndexer::install(std::shared_ptr<const TrigramIndex> trigrams) {
         std::make_shared<const SearchIndex>(std::move(trigrams), std::move(m_build->messages));
     m_figures = {m_build->timer.elapsed(), m_index->size(), m_index->memoryBytes()};
     m_build.reset();
-    returnFreedMemory(); // the build's tallies and copied texts
 }
 
 } // namespace tarnwick

@@ -1,15 +1,26 @@
 #include "client/store/mail_store.h"
 
+#include "client/base/freed_memory.h"
 #include "client/base/vault_keys.h"
 #include "client/platform/platform.h"
 
 #include "build_config.h"
 
 namespace tarnwick {
+namespace {
+
+// Long enough that a trim never lands between the steps of one thing the user does.
+constexpr std::chrono::milliseconds kQuietBeforeReturningMemory{10000};
+
+} // namespace
 
 MailStore::MailStore(QObject* parent)
     : QObject(parent), client(new ServiceClient(this)),
-      server(QStringLiteral(TARNWICK_PRODUCTION_ORIGIN)) {}
+      server(QStringLiteral(TARNWICK_PRODUCTION_ORIGIN)) {
+    m_quietTimer.setSingleShot(true);
+    m_quietTimer.setInterval(kQuietBeforeReturningMemory);
+    connect(&m_quietTimer, &QTimer::timeout, this, &returnFreedMemory);
+}
 
 // Requests still in flight end here, while everything they come back to still exists.
 MailStore::~MailStore() {
@@ -23,14 +34,17 @@ SecureStore& MailStore::vault() {
 }
 
 void MailStore::changed() {
-    if (!m_disposed)
-        emit storeChanged();
+    if (m_disposed)
+        return;
+    m_quietTimer.start();
+    emit storeChanged();
 }
 
 void MailStore::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    m_quietTimer.stop();
     client->close();
 }
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -188,6 +189,10 @@ signals:
 
 private:
     friend struct StoreInternals; // mail_store_p.h: what tests read of the internals
+
+    // Restarted by every change; when the store has been quiet for a while, the memory freed by
+    // what the user just did (a search, a conversation read, a sync) goes back to the system.
+    QTimer m_quietTimer;
 
     // Session (credentials.cpp, profiles.cpp, sync.cpp)
     QCoro::Task<> readCredentials();
