@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QResource>
 
 static void loadIconResources() {
     Q_INIT_RESOURCE(theme);
@@ -13,8 +14,14 @@ QString iconFontFamily() {
     static const QString family = [] {
         // The resources live in a static library: register them before the first use.
         loadIconResources();
-        const QString file = QStringLiteral(":/theme/MaterialIcons-Regular.ttf");
-        int id = QFontDatabase::addApplicationFont(file);
+        // Handed over as the bytes the program holds: added by its resource path, the font would
+        // be read into memory twice, once by the font database and once by the font engine.
+        const QResource font(QStringLiteral(":/theme/MaterialIcons-Regular.ttf"));
+        const QByteArray bytes =
+            font.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), font.size())
+                : font.uncompressedData();
+        int id = QFontDatabase::addApplicationFontFromData(bytes);
         QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.constFirst();
     }();
