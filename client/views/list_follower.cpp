@@ -70,8 +70,23 @@ bool ListFollower::takeListChanges(const RecordList& list, size_t limit, ListCha
 }
 
 void ListFollower::takeMembers(const ListChange& change) {
-    if (change.removed.empty() && change.added.empty())
+    // A few records (a delivery, a message moved) are placed one by one: each costs a search
+    // and a move of the list's tail. More are merged in one pass over the list.
+    constexpr size_t placedOneByOne = 16;
+    if (change.removed.size() + change.added.size() <= placedOneByOne) {
+        for (const Record& record : change.removed) {
+            const auto at = std::lower_bound(m_members.begin(), m_members.end(), record.identity());
+            if (at != m_members.end() && *at == record.identity())
+                m_members.erase(at);
+        }
+        growBy(m_members, change.added.size());
+        for (const Record& record : change.added) {
+            const auto at = std::lower_bound(m_members.begin(), m_members.end(), record.identity());
+            if (at == m_members.end() || *at != record.identity())
+                m_members.insert(at, record.identity());
+        }
         return;
+    }
     const std::vector<const void*> left = sortedIdentities(change.removed);
     std::erase_if(m_members, [&](const void* identity) { return holds(left, identity); });
     const std::vector<const void*> joined = sortedIdentities(change.added);
