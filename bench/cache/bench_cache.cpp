@@ -7,9 +7,9 @@
 //   [ROUNDS=3] bench_cache [messages...]        (default: 50000 100000)
 
 #include "bench/support/heap_peak.h"
+#include "client/base/freed_memory.h"
 #include "client/platform/platform.h"
 #include "client/store/cache_file.h"
-#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 #include "tests/support/await.h"
 

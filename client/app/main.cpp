@@ -2,11 +2,11 @@
 #include "client/app/desktop_platform.h"
 #include "client/app/root_window.h"
 #include "client/base/async.h"
+#include "client/base/freed_memory.h"
 #include "client/base/window_arguments.h"
 #include "client/compose/ui/open_response.h"
 #include "client/notify/background_check.h"
 #include "client/platform/platform.h"
-#include "client/base/freed_memory.h"
 #include "client/window/ui/message_window_app.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 #include "client/base/json_keys.h"
 
 #include "client/base/async.h"
+#include "client/base/freed_memory.h"
 #include "client/base/vault_keys.h"
 #include "client/platform/secure_store.h"
 #include "client/store/cache_file.h"
 #include "client/store/cache_stream.h"
-#include "client/base/freed_memory.h"
 #include "client/store/mail_store.h"
 
 #include <QCoroFuture>
