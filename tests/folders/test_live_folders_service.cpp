@@ -267,7 +267,11 @@ private slots:
         MailStore& store = *shared->store;
         const qint64 box = mailbox().integer("id").value_or(0);
         // Trash answers slowly; an Archive folder opened meanwhile loads and keeps its page.
-        shared->fault(QStringLiteral("mailboxes/%1/browse/messages/").arg(box),
+        // The delay is on the second mailbox, which only the Trash reads: on the first, the
+        // Archive's request could reach the service before the Trash's and take the delay.
+        QCOMPARE(store.boxes.size(), size_t(2));
+        const qint64 other = mailbox(1).integer("id").value_or(0);
+        shared->fault(QStringLiteral("mailboxes/%1/browse/messages/").arg(other),
                       {{"delay_ms", 800}});
         auto trash = LiveFolders::openTrash(store);
         QVERIFY(store.liveLoading);
